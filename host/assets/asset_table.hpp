@@ -1,0 +1,29 @@
+#pragma once
+// The built user interface, embedded in the executable (brotli-compressed and
+// keyed by path from the root of ui/dist, e.g. "/index.html"). One table serves
+// the web view and the LAN server.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace okapix::host {
+
+struct EmbeddedAsset {
+  std::string_view chemin;          // "/index.html"
+  const unsigned char* donnees;     // brotli stream
+  std::size_t taille_compressee;
+  std::size_t taille;               // size once decompressed
+};
+
+// Every embedded file (generated at build time).
+std::span<const EmbeddedAsset> ressources_embarquees();
+
+// Exact-path lookup, decompressed; nothing when the path is not embedded.
+std::optional<std::string> lire_ressource(std::string_view chemin);
+
+// Media type from the file extension.
+std::string_view type_contenu(std::string_view chemin);
+
+}  // namespace okapix::host

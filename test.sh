@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up everything a fresh Debian 12 lacks, builds, then runs every test layer.
+# Each runner prints its own summary; the script ends non-zero if any failed.
+set -uo pipefail
+racine="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cd "$racine"
+
+bash scripts/setup.sh || { echo "Échec de la préparation." >&2; exit 1; }
+
+echecs=()
+etape() {
+  local nom="$1"; shift
+  echo
+  echo "==== $nom"
+  if ! "$@"; then echecs+=("$nom"); fi
+}
+
+etape "ESLint" bash -c 'cd ui && npx eslint .'
+etape "TypeScript" bash -c 'cd ui && npx tsc --noEmit -p tsconfig.json'
+etape "Vitest" bash -c 'cd ui && npx vitest run'
+etape "C++ (CTest)" ctest --test-dir build --output-on-failure
+if compgen -G "ui/e2e/*.e2e.ts" >/dev/null; then
+  etape "Playwright (Chromium)" bash -c 'cd ui && npx playwright test'
+fi
+
+echo
+if ((${#echecs[@]})); then
+  echo "ÉCHEC : ${echecs[*]}"
+  exit 1
+fi
+echo "Tous les tests sont passés."

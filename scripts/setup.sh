@@ -11,8 +11,14 @@ paquets_apt=(
   libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev libcurl4-openssl-dev
   libgtest-dev clang
   xvfb xauth webkit2gtk-driver chromium
-  nodejs npm
 )
+
+export DEBIAN_FRONTEND=noninteractive
+apt_a_jour=0
+installer_apt() {
+  if ((apt_a_jour == 0)); then apt-get update -qq; apt_a_jour=1; fi
+  apt-get install -y -qq --no-install-recommends "$@"
+}
 
 manquants=()
 for p in "${paquets_apt[@]}"; do
@@ -20,9 +26,7 @@ for p in "${paquets_apt[@]}"; do
 done
 if ((${#manquants[@]})); then
   echo "== Installation des paquets système : ${manquants[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${manquants[@]}"
+  installer_apt "${manquants[@]}"
 fi
 
 # Debian 12 ships Node 18; the UI tools need >= 20.19. The npm registry's "node"
@@ -32,10 +36,20 @@ node_ok() {
   node -e 'const [a,b]=process.versions.node.split(".").map(Number);process.exit(a>20||(a===20&&b>=19)?0:1)'
 }
 if ! node_ok; then
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "== Installation de nodejs et npm (Debian)"
+    installer_apt nodejs npm
+  fi
   echo "== Installation de Node.js 20 depuis le registre npm"
   npm install -g node@20 >/dev/null
   hash -r
   node_ok || { echo "Node.js >= 20.19 introuvable après installation." >&2; exit 1; }
+fi
+# Older npm releases mishandle the bundler's optional native packages in the lock file.
+if [ "$(npm --version | cut -d. -f1)" -lt 11 ]; then
+  echo "== Mise à jour de npm"
+  npm install -g npm@11 >/dev/null
+  hash -r
 fi
 
 cd "$racine/ui"

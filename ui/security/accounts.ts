@@ -1,0 +1,147 @@
+import { bytesToHex, hexToBytes, utf8ToBytes } from '@noble/hashes/utils.js';
+import { createSHA256, pbkdf2 } from 'hash-wasm';
+
+export type CodeRole = 'proprietaire' | 'gestionnaire' | 'operateur' | 'lecteur';
+
+export interface DefinitionRole {
+  code: CodeRole;
+  libelle: string;
+  /** Text of the option in the collaborator form; null for the owner, who is never offered. */
+  optionFormulaire: string | null;
+}
+
+export interface DroitsRole {
+  peutEcrire: boolean;
+  peutSupprimer: boolean;
+  peutGererEquipe: boolean;
+  peutGererParametres: boolean;
+  peutVoirAudit: boolean;
+}
+
+/** One record of the `comptes` table. */
+export interface Compte {
+  id: string;
+  identifiant: string;
+  nom_affiche: string;
+  nom_complet: string;
+  /** Stored data may hold an unexpected value: read it through libelleRole / droitsDuRole. */
+  role: CodeRole;
+  sel_hex: string;
+  pin_hash_hex: string;
+  /** Collaborators only. */
+  mot_de_passe_hash_hex?: string;
+  actif: boolean;
+  /** Collaborators only. */
+  premier_acces?: boolean;
+  /** Collaborators only. */
+  telephone_whatsapp?: string;
+  cree_le: string;
+}
+
+export const ROLES: readonly DefinitionRole[] = Object.freeze([
+  { code: 'proprietaire', libelle: 'Propriétaire', optionFormulaire: null },
+  {
+    code: 'gestionnaire',
+    libelle: 'Gestionnaire',
+    optionFormulaire: 'Gestionnaire (écriture + suppression + audit)',
+  },
+  { code: 'operateur', libelle: 'Opérateur', optionFormulaire: 'Opérateur (saisie, sans suppression)' },
+  { code: 'lecteur', libelle: 'Lecteur', optionFormulaire: 'Lecteur (consultation seule)' },
+]);
+
+const DROITS: Readonly<Record<CodeRole, Readonly<DroitsRole>>> = {
+  proprietaire: {
+    peutEcrire: true,
+    peutSupprimer: true,
+    peutGererEquipe: true,
+    peutGererParametres: true,
+    peutVoirAudit: true,
+  },
+  gestionnaire: {
+    peutEcrire: true,
+    peutSupprimer: true,
+    peutGererEquipe: false,
+    peutGererParametres: false,
+    peutVoirAudit: true,
+  },
+  operateur: {
+    peutEcrire: true,
+    peutSupprimer: false,
+    peutGererEquipe: false,
+    peutGererParametres: false,
+    peutVoirAudit: false,
+  },
+  lecteur: {
+    peutEcrire: false,
+    peutSupprimer: false,
+    peutGererEquipe: false,
+    peutGererParametres: false,
+    peutVoirAudit: false,
+  },
+};
+
+/** The role an account really has: a missing or unexpected code counts as "lecteur". */
+export function codeRoleEffectif(role: unknown): CodeRole {
+  const trouve = ROLES.find((r) => r.code === role);
+  return trouve ? trouve.code : 'lecteur';
+}
+
+export function libelleRole(role: unknown): string {
+  const code = codeRoleEffectif(role);
+  return ROLES.find((r) => r.code === code)?.libelle ?? 'Lecteur';
+}
+
+export function droitsDuRole(role: unknown): DroitsRole {
+  return { ...DROITS[codeRoleEffectif(role)] };
+}
+
+/** `octets` random bytes from the platform's cryptographic source, as lower-case hexadecimal. */
+export function genererSelHex(octets = 16): string {
+  return bytesToHex(crypto.getRandomValues(new Uint8Array(octets)));
+}
+
+export const ITERATIONS_EMPREINTE = 600_000;
+const OCTETS_EMPREINTE = 32;
+
+/** PBKDF2-HMAC-SHA-256 through WebCrypto (secure contexts only). */
+export async function deriverEmpreinteWebCrypto(
+  secret: string,
+  selHex: string,
+  iterations: number = ITERATIONS_EMPREINTE,
+): Promise<string> {
+  const cle = await crypto.subtle.importKey('raw', utf8ToBytes(secret), 'PBKDF2', false, ['deriveBits']);
+  const bits = await crypto.subtle.deriveBits(
+    { name: 'PBKDF2', hash: 'SHA-256', salt: hexToBytes(selHex), iterations },
+    cle,
+    OCTETS_EMPREINTE * 8,
+  );
+  return bytesToHex(new Uint8Array(bits));
+}
+
+/** Same derivation in WebAssembly, for browsers without crypto.subtle (plain http). */
+export async function deriverEmpreinteSecours(
+  secret: string,
+  selHex: string,
+  iterations: number = ITERATIONS_EMPREINTE,
+): Promise<string> {
+  return pbkdf2({
+    password: utf8ToBytes(secret),
+    salt: hexToBytes(selHex),
+    iterations,
+    hashLength: OCTETS_EMPREINTE,
+    hashFunction: createSHA256(),
+    outputType: 'hex',
+  });
+}
+
+/** Hash of a PIN or password: 64 lower-case hexadecimal digits. */
+export function deriverEmpreinte(
+  secret: string,
+  selHex: string,
+  iterations: number = ITERATIONS_EMPREINTE,
+): Promise<string> {
+  const webCrypto = typeof globalThis.crypto?.subtle?.deriveBits === 'function';
+  return webCrypto
+    ? deriverEmpreinteWebCrypto(secret, selHex, iterations)
+    : deriverEmpreinteSecours(secret, selHex, iterations);
+}

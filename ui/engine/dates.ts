@@ -48,6 +48,6 @@ const DEBUT_AAAAMMJJ = /^(\d{4})-(\d{2})-(\d{2})/;
 
 /** A text beginning with a year-first date becomes "JJ/MM/AAAA"; anything else is unchanged. */
 export function versJJMMAAAA(texte: string): string {
-  const parties = DEBUT_AAAAMMJJ.exec(texte.trimStart());
+  const parties = DEBUT_AAAAMMJJ.exec(texte);
   return parties ? `${parties[3]}/${parties[2]}/${parties[1]}` : texte;
 }

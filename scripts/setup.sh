@@ -10,7 +10,7 @@ paquets_apt=(
   build-essential cmake pkg-config git ca-certificates
   libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev libcurl4-openssl-dev
   libgtest-dev clang
-  xvfb xauth webkit2gtk-driver chromium
+  xvfb xauth webkit2gtk-driver chromium poppler-utils
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -1,11 +1,12 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+import { iconesLucide } from './outils/icones';
 
 // Relative base: the same build is served by the desktop window (custom scheme)
 // and by the LAN server to collaborators' browsers.
 export default defineConfig({
   base: './',
-  plugins: [react()],
+  plugins: [react(), iconesLucide()],
   publicDir: 'assets',
   build: {
     outDir: 'dist',

@@ -1,0 +1,110 @@
+// Home dashboard: record counts and the synthesis report's document options.
+import {
+  APPLICATION,
+  CATALOGUE,
+  calculerIndicateur,
+  type DefinitionModule,
+  type ValeursEnregistrement,
+} from '../catalogue';
+import { aujourdhui } from '../dates';
+import { formaterMontant, formaterValeur } from '../money';
+import type { Orientation } from '../../documents/layout';
+import type { Structure } from '../settings';
+
+/** The part of the document options the synthesis report fills. */
+export interface OptionsSynthese {
+  titre: string;
+  sousTitre: string;
+  reference: string;
+  dateDocument: string;
+  structure: Structure;
+  orientation: Orientation;
+  pairesFiche: { libelle: string; valeur: string; estMontant: boolean; pleineLargeur: boolean }[];
+  entetes: string[];
+  lignes: string[][];
+  ligneTotaux: string[];
+  alignements: ('left' | 'center' | 'right')[];
+  signable: boolean;
+}
+
+export interface Synthese {
+  options: OptionsSynthese;
+  nomFichier: string;
+}
+
+export type EnregistrementsParModule = Readonly<Record<string, readonly ValeursEnregistrement[]>>;
+
+/** Non-training records, as every dashboard figure counts them. */
+export function horsFormation<T extends ValeursEnregistrement>(enregistrements: readonly T[]): T[] {
+  return enregistrements.filter((e) => e.est_formation !== true);
+}
+
+export function compterParModule(parModule: EnregistrementsParModule): Record<string, number> {
+  return Object.fromEntries(
+    CATALOGUE.map((m) => [m.id, horsFormation(parModule[m.id] ?? []).length]),
+  );
+}
+
+export const totalCompteurs = (compteurs: Readonly<Record<string, number>>): number =>
+  Object.values(compteurs).reduce((a, b) => a + b, 0);
+
+/** "label : value" of every indicator, joined by " · "; "—" when the module has none. */
+export function texteIndicateurs(
+  module: DefinitionModule,
+  enregistrements: readonly ValeursEnregistrement[],
+  devise: string,
+): string {
+  const reels = enregistrements.filter((e) => e.est_exemple !== true);
+  // Examples feed the figures only while the module holds nothing else.
+  const base = reels.length > 0 ? reels : enregistrements;
+  if (module.indicateurs.length === 0) return '—';
+  return module.indicateurs
+    .map((ind) => {
+      const valeur = calculerIndicateur(ind, base);
+      const texte = ind.estMontant
+        ? formaterMontant(valeur, devise)
+        : formaterValeur({ cle: 'nombre', type: 'entier' }, valeur);
+      return `${ind.libelle} : ${texte}`;
+    })
+    .join(' · ');
+}
+
+export function construireSynthese(
+  parModule: EnregistrementsParModule,
+  structure: Structure,
+  collaborateur: boolean,
+  orientation: Orientation = 'portrait',
+  maintenant: Date = new Date(),
+): Synthese {
+  const nombre = (n: number) => formaterValeur({ cle: 'nombre', type: 'entier' }, n);
+  let total = 0;
+  const lignes = CATALOGUE.map((module) => {
+    const enregistrements = horsFormation(parModule[module.id] ?? []);
+    total += enregistrements.length;
+    return [
+      module.nom,
+      module.objetCentral,
+      nombre(enregistrements.length),
+      texteIndicateurs(module, enregistrements, structure.devise),
+    ];
+  });
+  const options: OptionsSynthese = {
+    titre: `Rapport de synthèse — ${structure.nomOrganisme}`,
+    sousTitre: `${APPLICATION.nom} (v${APPLICATION.version})`,
+    reference: 'SYN-FKR',
+    dateDocument: aujourdhui(maintenant),
+    structure,
+    orientation,
+    pairesFiche: [
+      { libelle: 'Entreprise / Structure', valeur: structure.nomOrganisme },
+      { libelle: 'Appareil', valeur: collaborateur ? 'Équipe Wi-Fi' : 'Local' },
+      { libelle: 'Total enregistrements', valeur: `${nombre(total)} dossier(s)` },
+    ].map((p) => ({ ...p, estMontant: false, pleineLargeur: false })),
+    entetes: ['Module métier', 'Objet géré', 'Dossiers', 'Indicateurs clés'],
+    lignes,
+    ligneTotaux: ['TOTAL GÉNÉRAL', '', nombre(total), ''],
+    alignements: ['left', 'left', 'right', 'left'],
+    signable: true,
+  };
+  return { options, nomFichier: `Synthese-fkr-${orientation}.pdf` };
+}

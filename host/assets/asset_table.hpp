@@ -23,6 +23,12 @@ std::span<const EmbeddedAsset> ressources_embarquees();
 // Exact-path lookup, decompressed; nothing when the path is not embedded.
 std::optional<std::string> lire_ressource(std::string_view chemin);
 
+// The key the web view serves for a requested path: the path itself, else the
+// path with ".html" appended, else "/index.html" (the single-page fallback).
+// Nothing only when the table has no "/index.html" either.
+std::optional<std::string_view> resoudre_chemin(std::span<const EmbeddedAsset> table, std::string_view chemin);
+std::optional<std::string_view> resoudre_chemin(std::string_view chemin);
+
 // Media type from the file extension.
 std::string_view type_contenu(std::string_view chemin);
 

@@ -1,0 +1,72 @@
+#pragma once
+// The application configuration: identity, the one window, the content
+// security policy and the maker's settings (hosts of the web site and of the
+// messaging service).
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace okapix::host {
+
+struct IdentiteApplication {
+  std::string nom = "OKAPIX Folkora Pro";
+  std::string version = "2.1.0";
+  std::string identifiant = "com.okapix.folkora";
+  std::string auteurs = "OKAPIX";
+  std::string description = "OKAPIX Folkora Pro — Application hors ligne Windows";
+  std::string nom_paquet = "okapix-folkora";
+};
+
+struct ProprietesFenetre {
+  std::string label = "main";
+  std::string titre = "OKAPIX Folkora Pro";
+  std::string page = "index.html";
+  int largeur = 1200;
+  int hauteur = 800;
+  int largeur_min = 360;
+  int hauteur_min = 560;
+  bool redimensionnable = true;
+  bool decoree = true;
+  bool visible = true;
+  bool plein_ecran = false;
+  bool maximisee = false;
+};
+
+struct ReglagesEditeur {
+  std::string hote_site = "okapix.africa";
+  std::string hote_site_www = "www.okapix.africa";
+  std::string hote_messagerie = "wa.me";
+};
+
+// Scheme and host under which the web view loads the embedded assets.
+inline constexpr const char* SCHEMA_ASSETS = "okapix";
+inline constexpr const char* HOTE_ASSETS = "localhost";
+
+struct AppConfig {
+  IdentiteApplication identite;
+  ProprietesFenetre fenetre;
+  ReglagesEditeur editeur;
+};
+
+// Policy for the window's pages; with `avec_websockets` it is the copy that
+// index.html carries in its meta element (adds ws://127.0.0.1:* and ws://localhost:*).
+std::string politique_securite(const ReglagesEditeur& editeur, bool avec_websockets);
+
+// The only address prefixes ouvrir_url_externe accepts.
+std::vector<std::string> prefixes_adresses_autorisees(const ReglagesEditeur& editeur);
+
+// "okapix://localhost/index.html"
+std::string adresse_page_initiale(const ProprietesFenetre& fenetre);
+
+// Everything the shell needs to open the window.
+struct AppContext {
+  AppConfig config;
+  std::string politique_fenetre;  // sent with every page the window loads
+  std::string adresse_page;       // "okapix://localhost/index.html"
+};
+
+// Builds the context and checks that the embedded assets hold the page;
+// the error text otherwise.
+std::variant<AppContext, std::string> construire_contexte();
+
+}  // namespace okapix::host

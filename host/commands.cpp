@@ -1,0 +1,138 @@
+#include "host/commands.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "host/lan/wifi_commands.hpp"
+
+namespace okapix::host {
+
+namespace {
+
+std::string texte(const Json& arguments, std::string_view nom) {
+  return arguments.at(std::string(nom)).get<std::string>();
+}
+
+CommandResult non_disponible_maj(ContexteCommandes&, const Json&) {
+  return CommandResult::erreur("Fonction non encore disponible : mises à jour en cours d'intégration.");
+}
+
+const std::vector<DefinitionCommande>& definitions() {
+  using T = TypeArgument;
+  static const std::vector<DefinitionCommande> table{
+      {"enregistrer_fichier_local",
+       {{"dossierApp", T::Texte}, {"nomFichier", T::Texte}, {"contenuBase64", T::Texte}, {"ouvrirApres", T::Booleen}},
+       [](ContexteCommandes& c, const Json& a) {
+         const std::filesystem::path base = c.dossier_documents ? c.dossier_documents() : std::filesystem::path();
+         return enregistrer_fichier_local(base, texte(a, "dossierApp"), texte(a, "nomFichier"),
+                                          texte(a, "contenuBase64"), a.at("ouvrirApres").get<bool>(), c.ouvreurs);
+       }},
+      {"ouvrir_url_externe",
+       {{"url", T::Texte}},
+       [](ContexteCommandes& c, const Json& a) {
+         return ouvrir_url_externe(texte(a, "url"), c.prefixes_autorises, c.ouvreurs);
+       }},
+      {"demarrer_serveur_wifi",
+       {{"port", T::Port}, {"snapshotJson", T::Texte}},
+       [](ContexteCommandes& c, const Json& a) {
+         return lan::demarrer_serveur_wifi(c.wifi, a.at("port").get<int>(), texte(a, "snapshotJson"));
+       }},
+      {"arreter_serveur_wifi", {}, [](ContexteCommandes& c, const Json&) { return lan::arreter_serveur_wifi(c.wifi); }},
+      {"etat_serveur_wifi", {}, [](ContexteCommandes& c, const Json&) { return lan::etat_serveur_wifi(c.wifi); }},
+      {"maj_snapshot_wifi",
+       {{"snapshotJson", T::Texte}},
+       [](ContexteCommandes& c, const Json& a) { return lan::maj_snapshot_wifi(c.wifi, texte(a, "snapshotJson")); }},
+      {"tirer_mutations_wifi", {}, [](ContexteCommandes& c, const Json&) { return lan::tirer_mutations_wifi(c.wifi); }},
+      {"revoquer_session_wifi",
+       {{"token", T::Texte}},
+       [](ContexteCommandes& c, const Json& a) { return lan::revoquer_session_wifi(c.wifi, texte(a, "token")); }},
+      {"verifier_manifeste_maj_http", {{"url", T::Texte}}, non_disponible_maj},
+      {"telecharger_et_lancer_maj_exe",
+       {{"url", T::Texte}, {"nomFichier", T::Texte}, {"sha256Attendu", T::Texte}},
+       non_disponible_maj},
+  };
+  return table;
+}
+
+const DefinitionCommande* trouver(std::string_view nom) {
+  const auto& table = definitions();
+  const auto it = std::find_if(table.begin(), table.end(), [&](const DefinitionCommande& d) { return d.nom == nom; });
+  return it == table.end() ? nullptr : &*it;
+}
+
+bool type_accepte(const Json& valeur, TypeArgument type) {
+  switch (type) {
+    case TypeArgument::Texte:
+      return valeur.is_string();
+    case TypeArgument::Booleen:
+      return valeur.is_boolean();
+    case TypeArgument::Port:
+      if (valeur.is_number_unsigned()) return valeur.get<std::uint64_t>() <= 65535;
+      if (valeur.is_number_integer()) {
+        const auto n = valeur.get<std::int64_t>();
+        return n >= 0 && n <= 65535;
+      }
+      return false;
+  }
+  return false;
+}
+
+std::string attendu(TypeArgument type) {
+  switch (type) {
+    case TypeArgument::Texte:
+      return "doit être un texte";
+    case TypeArgument::Booleen:
+      return "doit être un booléen (true ou false)";
+    case TypeArgument::Port:
+      return "doit être un nombre entier de 0 à 65535";
+  }
+  return "a un type inattendu";
+}
+
+std::string cite(std::string_view nom) { return "« " + utf8_valide(nom) + " »"; }
+
+}  // namespace
+
+std::span<const DefinitionCommande> table_commandes() { return definitions(); }
+
+std::optional<std::string> verifier_appel(std::string_view nom, const Json& arguments) {
+  const DefinitionCommande* definition = trouver(nom);
+  if (definition == nullptr) return "Commande native inconnue : " + cite(nom) + ".";
+  if (!arguments.is_object()) {
+    return "Arguments invalides pour " + cite(nom) + " : un objet d'arguments nommés est attendu.";
+  }
+  for (const auto& argument : definition->arguments) {
+    const auto it = arguments.find(std::string(argument.nom));
+    if (it == arguments.end()) return "Argument manquant pour " + cite(nom) + " : " + cite(argument.nom) + ".";
+    if (!type_accepte(*it, argument.type)) {
+      return "Argument invalide pour " + cite(nom) + " : " + cite(argument.nom) + " " + attendu(argument.type) + ".";
+    }
+  }
+  return std::nullopt;
+}
+
+CommandResult executer_commande(ContexteCommandes& contexte, std::string_view nom, const Json& arguments) {
+  if (auto refus = verifier_appel(nom, arguments)) return CommandResult::erreur(std::move(*refus));
+  // Nothing thrown may reach the bridge: a handler's exception becomes an error text.
+  try {
+    return trouver(nom)->executer(contexte, arguments);
+  } catch (const std::exception& e) {
+    return CommandResult::erreur("Erreur interne de la commande " + cite(nom) + " : " + utf8_valide(e.what()));
+  }
+}
+
+CommandResult executer_message(ContexteCommandes& contexte, std::string_view message_json) {
+  const Json message = Json::parse(message_json, nullptr, /*allow_exceptions=*/false);
+  if (message.is_discarded() || !message.is_object()) {
+    return CommandResult::erreur("Appel natif illisible : message JSON invalide.");
+  }
+  const auto commande = message.find("commande");
+  if (commande == message.end() || !commande->is_string()) {
+    return CommandResult::erreur("Appel natif illisible : nom de commande absent.");
+  }
+  const auto arguments = message.find("arguments");
+  return executer_commande(contexte, commande->get_ref<const std::string&>(),
+                           arguments == message.end() ? Json::object() : *arguments);
+}
+
+}  // namespace okapix::host

@@ -1,0 +1,57 @@
+#pragma once
+// The native command table: the ten commands the page may call, their named
+// arguments and JSON types, and the dispatch to their handlers. Arguments are
+// checked before any handler runs; every answer is a CommandResult.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/command_result.hpp"
+#include "host/files.hpp"
+#include "host/lan/runtime.hpp"
+
+namespace okapix::host {
+
+using Json = nlohmann::ordered_json;
+
+enum class TypeArgument { Texte, Booleen, Port };
+
+struct DefinitionArgument {
+  std::string_view nom;
+  TypeArgument type;
+};
+
+struct ContexteCommandes;
+
+struct DefinitionCommande {
+  std::string_view nom;
+  std::vector<DefinitionArgument> arguments;
+  CommandResult (*executer)(ContexteCommandes&, const Json& arguments);
+};
+
+// What the handlers need from the outside world; the shell fills it once.
+struct ContexteCommandes {
+  lan::WifiRuntime& wifi;
+  std::vector<std::string> prefixes_autorises;
+  std::function<std::filesystem::path()> dossier_documents;
+  Ouvreurs ouvreurs;
+};
+
+std::span<const DefinitionCommande> table_commandes();
+
+// Nothing when the call may run, else the French refusal text.
+std::optional<std::string> verifier_appel(std::string_view nom, const Json& arguments);
+
+// Checks, then runs the handler.
+CommandResult executer_commande(ContexteCommandes& contexte, std::string_view nom, const Json& arguments);
+
+// The bridge's message: the JSON text {"commande": name, "arguments": {...}}.
+CommandResult executer_message(ContexteCommandes& contexte, std::string_view message_json);
+
+}  // namespace okapix::host

@@ -1,0 +1,153 @@
+// okapix-folkora: one window showing the embedded user interface and answering
+// its native commands; --navigateur serves the same interface on 127.0.0.1 for
+// a machine without a display.
+#include <pthread.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "host/app_config.hpp"
+#include "host/commands.hpp"
+#include "host/lan/runtime.hpp"
+#include "host/platform/folders.hpp"
+#include "host/platform/process.hpp"
+#include "host/platform/serveur_navigateur.hpp"
+#include "host/platform/webview_gtk.hpp"
+#include "host/shared_state.hpp"
+
+namespace {
+
+using okapix::host::AppContext;
+
+constexpr std::uint16_t PORT_NAVIGATEUR_DEFAUT = 4173;
+constexpr std::size_t PILE_CONTEXTE = 8 * 1024 * 1024;
+
+[[noreturn]] void arreter(const std::string& message) {
+  std::cerr << message << std::endl;
+  std::exit(1);
+}
+
+struct Options {
+  bool automation = false;
+  bool navigateur = false;
+  std::uint16_t port = PORT_NAVIGATEUR_DEFAUT;
+};
+
+constexpr const char* USAGE =
+    "Usage : okapix-folkora [--automation] [--navigateur [--port N]]\n"
+    "  --automation        pilotage par WebDriver (tests)\n"
+    "  --navigateur        sans fenêtre : sert l'interface sur http://127.0.0.1:N/\n"
+    "  --port N            port du mode navigateur (0 à 65535, 0 = libre ; défaut 4173)\n";
+
+Options lire_options(int argc, char** argv) {
+  Options options;
+  bool port_donne = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--automation") {
+      options.automation = true;
+    } else if (argument == "--navigateur") {
+      options.navigateur = true;
+    } else if (argument == "--port" && i + 1 < argc) {
+      const std::string_view valeur = argv[++i];
+      unsigned port = 0;
+      const auto [fin, erreur] = std::from_chars(valeur.data(), valeur.data() + valeur.size(), port);
+      if (erreur != std::errc() || fin != valeur.data() + valeur.size() || port > 65535) {
+        std::cerr << "Port invalide : « " << valeur << " » (nombre de 0 à 65535 attendu).\n";
+        std::exit(2);
+      }
+      options.port = static_cast<std::uint16_t>(port);
+      port_donne = true;
+    } else if (argument == "--help" || argument == "-h") {
+      std::cout << USAGE;
+      std::exit(0);
+    } else {
+      std::cerr << "Option inconnue : « " << argument << " ».\n" << USAGE;
+      std::exit(2);
+    }
+  }
+  if (port_donne && !options.navigateur) {
+    std::cerr << "--port ne s'emploie qu'avec --navigateur.\n" << USAGE;
+    std::exit(2);
+  }
+  return options;
+}
+
+struct TacheContexte {
+  std::variant<AppContext, std::string> resultat = std::string("contexte non construit");
+};
+
+void* construire_contexte(void* donnees) {
+  auto* tache = static_cast<TacheContexte*>(donnees);
+  try {
+    tache->resultat = okapix::host::construire_contexte();
+  } catch (const std::exception& e) {
+    tache->resultat = std::string(e.what());
+  }
+  return nullptr;
+}
+
+// Builds the application context on a thread with an 8 MiB stack and waits for it.
+AppContext contexte_sur_pile_8mio() {
+  pthread_attr_t attributs;
+  if (pthread_attr_init(&attributs) != 0) arreter("unable to create thread with 8MiB stack");
+  struct Garde {
+    pthread_attr_t* a;
+    ~Garde() { pthread_attr_destroy(a); }
+  } garde{&attributs};
+  TacheContexte tache;
+  pthread_t fil;
+  if (pthread_attr_setstacksize(&attributs, PILE_CONTEXTE) != 0 ||
+      pthread_create(&fil, &attributs, construire_contexte, &tache) != 0) {
+    arreter("unable to create thread with 8MiB stack");
+  }
+  pthread_join(fil, nullptr);
+  if (auto* erreur = std::get_if<std::string>(&tache.resultat)) {
+    arreter("Erreur au démarrage de l'application OKAPIX : contexte de l'application invalide : " + *erreur);
+  }
+  return std::get<AppContext>(std::move(tache.resultat));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = lire_options(argc, argv);
+
+  // 1. Shared state of the Wi-Fi sharing server, created once before anything else.
+  okapix::host::EtatsPartages etats;
+  if (!etats.enregistrer(std::make_shared<okapix::lan::WifiRuntime>())) {
+    arreter("état partagé WifiRuntime déjà enregistré");
+  }
+
+  // 2. The command dispatcher and what its handlers reach.
+  okapix::host::ContexteCommandes commandes{
+      *etats.obtenir<okapix::lan::WifiRuntime>(),
+      {},
+      [] { return okapix::platform::dossier_documents(); },
+      {okapix::platform::ouvrir_fichier, okapix::platform::ouvrir_adresse},
+  };
+
+  // 3. The application context, built on its own 8 MiB stack.
+  const AppContext contexte = contexte_sur_pile_8mio();
+  commandes.prefixes_autorises = okapix::host::prefixes_adresses_autorisees(contexte.config.editeur);
+
+  if (options.navigateur) {
+    const std::string erreur = okapix::platform::servir_interface(options.port);
+    arreter("Erreur au démarrage de l'application OKAPIX : serveur local impossible sur 127.0.0.1:" +
+            std::to_string(options.port) + " : " + erreur);
+  }
+
+  // 4. The window, until it is closed.
+  auto resultat = okapix::platform::lancer_fenetre(contexte, commandes, {options.automation}, argc, argv);
+  if (auto* erreur = std::get_if<std::string>(&resultat)) {
+    arreter("Erreur au démarrage de l'application OKAPIX : " + *erreur);
+  }
+  return std::get<int>(resultat);
+}

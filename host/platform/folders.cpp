@@ -1,0 +1,41 @@
+#include "host/platform/folders.hpp"
+
+#include <glib.h>
+
+#include <cstdlib>
+
+namespace okapix::platform {
+
+namespace {
+std::optional<std::string> variable(const char* nom) {
+  const char* valeur = std::getenv(nom);
+  if (valeur == nullptr || *valeur == '\0') return std::nullopt;
+  return std::string(valeur);
+}
+bool renseigne(const std::optional<std::string>& v) { return v.has_value() && !v->empty(); }
+}  // namespace
+
+std::filesystem::path choisir_dossier_documents(const SourcesDocuments& sources) {
+  if (renseigne(sources.userprofile)) return std::filesystem::path(*sources.userprofile) / "Documents";
+  if (renseigne(sources.localappdata)) return std::filesystem::path(*sources.localappdata);
+  if (renseigne(sources.documents_xdg)) return std::filesystem::path(*sources.documents_xdg);
+  return sources.temporaire;
+}
+
+std::filesystem::path dossier_documents() {
+  SourcesDocuments sources;
+  sources.userprofile = variable("USERPROFILE");
+  sources.localappdata = variable("LOCALAPPDATA");
+  if (const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) sources.documents_xdg = std::string(xdg);
+  std::error_code ec;
+  sources.temporaire = std::filesystem::temp_directory_path(ec);
+  if (ec) sources.temporaire = "/tmp";
+  return choisir_dossier_documents(sources);
+}
+
+std::filesystem::path dossier_donnees_webview() {
+  if (const auto dossier = variable("OKAPIX_DATA_DIR")) return std::filesystem::path(*dossier);
+  return std::filesystem::path(g_get_user_data_dir()) / "okapix-folkora" / "webview";
+}
+
+}  // namespace okapix::platform

@@ -1,0 +1,236 @@
+#include "host/platform/webview_gtk.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "host/assets/asset_table.hpp"
+#include "host/files.hpp"
+#include "host/platform/folders.hpp"
+
+namespace okapix::platform {
+
+namespace {
+
+struct LibererObjet {
+  void operator()(gpointer objet) const { g_object_unref(objet); }
+};
+template <typename T>
+using Objet = std::unique_ptr<T, LibererObjet>;
+
+// Frozen globals the page calls; arguments cross as one JSON text.
+constexpr const char* SCRIPT_PONT = R"JS((() => {
+  const canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.okapix;
+  if (!canal) return;
+  const envoyer = canal.postMessage.bind(canal);
+  const invoke = (commande, args) => {
+    let message;
+    try {
+      message = JSON.stringify({ commande: String(commande), arguments: args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject(new Error('Arguments non transmissibles : ' + (e && e.message ? e.message : String(e))));
+    }
+    return envoyer(message).then((r) => (r === undefined ? null : r));
+  };
+  const definir = (nom, valeur) =>
+    Object.defineProperty(window, nom, { value: Object.freeze(valeur), writable: false, configurable: false, enumerable: false });
+  definir('__OKAPIX__', { core: Object.freeze({ invoke }) });
+  definir('__OKAPIX_INTERNALS__', { invoke });
+})();)JS";
+
+constexpr const char* CANAL = "okapix";
+
+struct EtatShell {
+  const host::AppContext* contexte = nullptr;
+  host::ContexteCommandes* commandes = nullptr;
+  GtkWidget* fenetre = nullptr;
+  WebKitWebView* vue = nullptr;
+  std::string prefixe_pages;  // "okapix://localhost/": the only pages allowed to call commands
+};
+
+void terminer_requete_introuvable(WebKitURISchemeRequest* requete, const char* chemin) {
+  GError* erreur = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Ressource introuvable : %s", chemin);
+  webkit_uri_scheme_request_finish_error(requete, erreur);
+  g_error_free(erreur);
+}
+
+void servir_ressource(WebKitURISchemeRequest* requete, gpointer donnees) {
+  const auto* etat = static_cast<const EtatShell*>(donnees);
+  const char* chemin = webkit_uri_scheme_request_get_path(requete);
+  const auto cle = host::resoudre_chemin(chemin != nullptr && *chemin != '\0' ? chemin : "/");
+  auto contenu = cle ? host::lire_ressource(*cle) : std::nullopt;
+  if (!contenu) {
+    terminer_requete_introuvable(requete, chemin != nullptr ? chemin : "");
+    return;
+  }
+  const auto taille = static_cast<gint64>(contenu->size());
+  // The stream reads its own copy of the bytes for as long as WebKit needs it.
+  GBytes* octets = g_bytes_new(contenu->data(), contenu->size());
+  Objet<GInputStream> flux(g_memory_input_stream_new_from_bytes(octets));
+  g_bytes_unref(octets);
+  Objet<WebKitURISchemeResponse> reponse(webkit_uri_scheme_response_new(flux.get(), taille));
+  webkit_uri_scheme_response_set_status(reponse.get(), 200, nullptr);
+  const std::string_view type = host::type_contenu(*cle);
+  const std::string mime(type.substr(0, type.find(';')));
+  webkit_uri_scheme_response_set_content_type(reponse.get(), mime.c_str());
+  SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(entetes, "Content-Security-Policy", etat->contexte->politique_fenetre.c_str());
+  soup_message_headers_append(entetes, "Cache-Control", "no-cache");
+  soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(reponse.get(), entetes);
+  webkit_uri_scheme_request_finish_with_response(requete, reponse.get());
+}
+
+gboolean recevoir_appel(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reponse,
+                        gpointer donnees) {
+  auto* etat = static_cast<EtatShell*>(donnees);
+  const char* page = webkit_web_view_get_uri(etat->vue);
+  if (page == nullptr || !g_str_has_prefix(page, etat->prefixe_pages.c_str())) {
+    webkit_script_message_reply_return_error_message(reponse, "Appel natif refusé : page non autorisée.");
+    return TRUE;
+  }
+  if (!jsc_value_is_string(message)) {
+    webkit_script_message_reply_return_error_message(reponse, "Appel natif illisible : message JSON invalide.");
+    return TRUE;
+  }
+  std::unique_ptr<char, decltype(&g_free)> texte(jsc_value_to_string(message), g_free);
+  const host::CommandResult resultat = host::executer_message(*etat->commandes, texte ? texte.get() : "");
+  const std::string valeur = host::utf8_valide(resultat.valeur());
+  if (resultat.est_erreur()) {
+    webkit_script_message_reply_return_error_message(reponse, valeur.c_str());
+    return TRUE;
+  }
+  JSCContext* contexte_js = jsc_value_get_context(message);
+  Objet<JSCValue> retour(resultat.est_rien() ? jsc_value_new_null(contexte_js)
+                                             : jsc_value_new_string(contexte_js, valeur.c_str()));
+  webkit_script_message_reply_return_value(reponse, retour.get());
+  return TRUE;
+}
+
+WebKitWebView* vue_pour_automation(WebKitAutomationSession*, gpointer donnees) {
+  return static_cast<EtatShell*>(donnees)->vue;
+}
+
+void automation_demarree(WebKitWebContext*, WebKitAutomationSession* session, gpointer donnees) {
+  const auto* etat = static_cast<const EtatShell*>(donnees);
+  const auto& identite = etat->contexte->config.identite;
+  unsigned majeure = 0, mineure = 0, corrective = 0;
+  std::sscanf(identite.version.c_str(), "%u.%u.%u", &majeure, &mineure, &corrective);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, identite.nom_paquet.c_str());
+  webkit_application_info_set_version(info, static_cast<guint64>(majeure), static_cast<guint64>(mineure),
+                                      static_cast<guint64>(corrective));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(vue_pour_automation), donnees);
+}
+
+gboolean fermer_sur_signal(gpointer donnees) {
+  auto* etat = static_cast<EtatShell*>(donnees);
+  if (etat->fenetre != nullptr) gtk_widget_destroy(etat->fenetre);
+  return G_SOURCE_CONTINUE;
+}
+
+void fenetre_detruite(GtkWidget*, gpointer donnees) {
+  auto* etat = static_cast<EtatShell*>(donnees);
+  etat->fenetre = nullptr;
+  etat->vue = nullptr;
+  gtk_main_quit();
+}
+
+// WebDriver ends a session (and a page may call window.close()) through the view.
+void vue_fermee(WebKitWebView*, gpointer donnees) { fermer_sur_signal(donnees); }
+
+void poser_icone(GtkWindow* fenetre) {
+  const auto png = host::lire_ressource("/icon-256.png");
+  if (!png) return;
+  Objet<GdkPixbufLoader> chargeur(gdk_pixbuf_loader_new());
+  const bool lu = gdk_pixbuf_loader_write(chargeur.get(), reinterpret_cast<const guchar*>(png->data()), png->size(),
+                                          nullptr) &&
+                  gdk_pixbuf_loader_close(chargeur.get(), nullptr);
+  if (GdkPixbuf* image = lu ? gdk_pixbuf_loader_get_pixbuf(chargeur.get()) : nullptr) {
+    gtk_window_set_icon(fenetre, image);
+  }
+}
+
+}  // namespace
+
+std::variant<int, std::string> lancer_fenetre(const host::AppContext& contexte, host::ContexteCommandes& commandes,
+                                              const OptionsShell& options, int& argc, char**& argv) {
+  g_set_prgname(contexte.config.identite.nom_paquet.c_str());
+  g_set_application_name(contexte.config.identite.nom.c_str());
+  if (!gtk_init_check(&argc, &argv)) {
+    return std::string("affichage indisponible (ni DISPLAY ni WAYLAND_DISPLAY utilisable) ; "
+                       "essayez --navigateur");
+  }
+
+  EtatShell etat;
+  etat.contexte = &contexte;
+  etat.commandes = &commandes;
+  etat.prefixe_pages = std::string(host::SCHEMA_ASSETS) + "://" + host::HOTE_ASSETS + "/";
+
+  const std::filesystem::path donnees = dossier_donnees_webview();
+  const std::string dossier_donnees = (donnees / "donnees").string();
+  const std::string dossier_cache = (donnees / "cache").string();
+  Objet<WebKitWebsiteDataManager> gestionnaire(webkit_website_data_manager_new(
+      "base-data-directory", dossier_donnees.c_str(), "base-cache-directory", dossier_cache.c_str(), nullptr));
+  Objet<WebKitWebContext> contexte_web(webkit_web_context_new_with_website_data_manager(gestionnaire.get()));
+
+  WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte_web.get());
+  webkit_web_context_register_uri_scheme(contexte_web.get(), host::SCHEMA_ASSETS, servir_ressource, &etat, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(securite, host::SCHEMA_ASSETS);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, host::SCHEMA_ASSETS);
+
+  if (options.automation) {
+    webkit_web_context_set_automation_allowed(contexte_web.get(), TRUE);
+    g_signal_connect(contexte_web.get(), "automation-started", G_CALLBACK(automation_demarree), &etat);
+  }
+
+  Objet<WebKitUserContentManager> contenu(webkit_user_content_manager_new());
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(contenu.get(), CANAL, nullptr)) {
+    return std::string("canal de commandes natives indisponible");
+  }
+  g_signal_connect(contenu.get(), "script-message-with-reply-received::okapix", G_CALLBACK(recevoir_appel), &etat);
+  WebKitUserScript* script =
+      webkit_user_script_new(SCRIPT_PONT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenu.get(), script);
+  webkit_user_script_unref(script);
+
+  auto* vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte_web.get(),
+                                           "user-content-manager", contenu.get(), "is-controlled-by-automation",
+                                           options.automation ? TRUE : FALSE, nullptr));
+  etat.vue = vue;
+
+  const auto& proprietes = contexte.config.fenetre;
+  GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  etat.fenetre = fenetre;
+  gtk_window_set_title(GTK_WINDOW(fenetre), proprietes.titre.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(fenetre), proprietes.largeur, proprietes.hauteur);
+  gtk_window_set_resizable(GTK_WINDOW(fenetre), proprietes.redimensionnable);
+  gtk_window_set_decorated(GTK_WINDOW(fenetre), proprietes.decoree);
+  gtk_widget_set_size_request(GTK_WIDGET(vue), proprietes.largeur_min, proprietes.hauteur_min);
+  poser_icone(GTK_WINDOW(fenetre));
+  gtk_container_add(GTK_CONTAINER(fenetre), GTK_WIDGET(vue));
+
+  g_signal_connect(fenetre, "destroy", G_CALLBACK(fenetre_detruite), &etat);
+  g_signal_connect(vue, "close", G_CALLBACK(vue_fermee), &etat);
+  const guint source_int = g_unix_signal_add(SIGINT, fermer_sur_signal, &etat);
+  const guint source_term = g_unix_signal_add(SIGTERM, fermer_sur_signal, &etat);
+
+  webkit_web_view_load_uri(vue, contexte.adresse_page.c_str());
+  if (proprietes.visible) gtk_widget_show_all(fenetre);
+  gtk_main();
+
+  g_source_remove(source_int);
+  g_source_remove(source_term);
+  return 0;
+}
+
+}  // namespace okapix::platform

@@ -1,4 +1,4 @@
-import 'fake-indexeddb/auto';
+import '../test-setup';
 import { describe, expect, it } from 'vitest';
 import { CATALOGUE } from './catalogue';
 import { NOM_BASE, db, indexModule, schemaBase, tableModule } from './db';

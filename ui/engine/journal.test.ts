@@ -1,4 +1,4 @@
-import 'fake-indexeddb/auto';
+import { viderBase } from '../test-setup';
 import { createHash } from 'node:crypto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { db } from './db';
@@ -29,9 +29,7 @@ async function remplir(n: number): Promise<EntreeJournal[]> {
   return entreesStockees();
 }
 
-beforeEach(async () => {
-  await Promise.all(db.tables.map((t) => t.clear()));
-});
+beforeEach(viderBase);
 afterEach(() => vi.useRealTimers());
 
 describe('sha256Hex', () => {

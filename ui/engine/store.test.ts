@@ -1,4 +1,4 @@
-import 'fake-indexeddb/auto';
+import { viderBase } from '../test-setup';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CATALOGUE, type EnregistrementModule } from './catalogue';
 import { db } from './db';
@@ -39,9 +39,7 @@ function horloge(iso: string) {
   vi.setSystemTime(new Date(iso));
 }
 
-beforeEach(async () => {
-  await Promise.all(db.tables.map((t) => t.clear()));
-});
+beforeEach(viderBase);
 afterEach(() => vi.useRealTimers());
 
 describe('enregistrer', () => {

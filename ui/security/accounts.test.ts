@@ -35,7 +35,7 @@ const nodePbkdf2 = (secret: string, selHex: string, iterations: number) =>
 
 const IMPLEMENTATIONS = [
   ['WebCrypto', deriverEmpreinteWebCrypto],
-  ['secours WebAssembly', deriverEmpreinteSecours],
+  ['secours JavaScript', deriverEmpreinteSecours],
   ['choix automatique', deriverEmpreinte],
 ] as const;
 
@@ -144,6 +144,17 @@ describe('deriverEmpreinte', () => {
     expect(await deriverEmpreinte(' secret', sel, 1000)).not.toBe(await deriverEmpreinte('secret', sel, 1000));
   });
 
+  it('lets timers run while the fallback derives (the page stays alive)', async () => {
+    let tours = 0;
+    const minuterie = setInterval(() => tours++, 1);
+    try {
+      await deriverEmpreinteSecours('482913', genererSelHex(), 100_000);
+    } finally {
+      clearInterval(minuterie);
+    }
+    expect(tours).toBeGreaterThan(0);
+  });
+
   it('uses WebCrypto when crypto.subtle exists', async () => {
     const espion = vi.spyOn(crypto.subtle, 'deriveBits');
     const v = VECTEURS[0];
@@ -152,7 +163,7 @@ describe('deriverEmpreinte', () => {
     espion.mockRestore();
   });
 
-  it('falls back to WebAssembly without crypto.subtle, with the same result', async () => {
+  it('falls back to the JavaScript implementation without crypto.subtle, with the same result', async () => {
     vi.stubGlobal('crypto', { getRandomValues: globalThis.crypto.getRandomValues.bind(globalThis.crypto) });
     expect(crypto.subtle).toBeUndefined();
     for (const v of VECTEURS) {

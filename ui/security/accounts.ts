@@ -1,5 +1,6 @@
+import { pbkdf2Async } from '@noble/hashes/pbkdf2.js';
+import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex, hexToBytes, utf8ToBytes } from '@noble/hashes/utils.js';
-import { createSHA256, pbkdf2 } from 'hash-wasm';
 
 export type CodeRole = 'proprietaire' | 'gestionnaire' | 'operateur' | 'lecteur';
 
@@ -118,20 +119,22 @@ export async function deriverEmpreinteWebCrypto(
   return bytesToHex(new Uint8Array(bits));
 }
 
-/** Same derivation in WebAssembly, for browsers without crypto.subtle (plain http). */
+/**
+ * Same derivation in plain JavaScript, for browsers without crypto.subtle (plain http).
+ * It hands control back to the event loop every few milliseconds, so the screen's busy
+ * state keeps moving; measured faster than the WebAssembly build of hash-wasm, whose loop
+ * blocks the page for the whole derivation.
+ */
 export async function deriverEmpreinteSecours(
   secret: string,
   selHex: string,
   iterations: number = ITERATIONS_EMPREINTE,
 ): Promise<string> {
-  return pbkdf2({
-    password: utf8ToBytes(secret),
-    salt: hexToBytes(selHex),
-    iterations,
-    hashLength: OCTETS_EMPREINTE,
-    hashFunction: createSHA256(),
-    outputType: 'hex',
+  const octets = await pbkdf2Async(sha256, utf8ToBytes(secret), hexToBytes(selHex), {
+    c: iterations,
+    dkLen: OCTETS_EMPREINTE,
   });
+  return bytesToHex(octets);
 }
 
 /** Hash of a PIN or password: 64 lower-case hexadecimal digits. */

@@ -1,0 +1,206 @@
+import { describe, expect, it, vi } from 'vitest';
+import { CATALOGUE, calculerChamps, type EnregistrementModule } from './catalogue';
+import {
+  BOM,
+  construireCsv,
+  decouperCellules,
+  exporterCsv,
+  importerCsv,
+  lireCsv,
+  lireNombreCsv,
+  MESSAGE_CSV_ILLISIBLE,
+  nomFichierCsv,
+  texteEnBase64,
+  TYPE_CSV,
+} from './csv';
+
+const [M1, , M3, , M5] = CATALOGUE;
+const stocke = (module: typeof M1, valeurs: Record<string, unknown>, id: string): EnregistrementModule => ({
+  id,
+  op_uuid: 'op',
+  version_enregistrement: 1,
+  cree_le: '2026-01-01T00:00:00.000Z',
+  modifie_le: '2026-01-01T00:00:00.000Z',
+  est_exemple: true,
+  est_formation: false,
+  ...calculerChamps(module, valeurs),
+});
+const exemples = (module: typeof M1) => module.exemples.map((e, i) => stocke(module, { ...e }, `ex-${i}`));
+
+describe('construireCsv', () => {
+  it('writes module 1 with its examples: BOM, labels, CR LF, no final line break', () => {
+    const texte = construireCsv(M1, exemples(M1));
+    expect(texte.startsWith(BOM)).toBe(true);
+    expect(texte.endsWith('\r\n')).toBe(false);
+    const lignes = texte.slice(1).split('\r\n');
+    expect(lignes).toHaveLength(4);
+    expect(lignes[0]).toBe(
+      "Matricule troupe;Date d'entrée;Nom & Prénom de l'artiste;Pupitre / Spécialité;Téléphone / Quartier;Taille tenue / Pagne;Quote-part par sortie;Statut;Danses maîtrisées & contact familial",
+    );
+    expect(lignes[1]).toBe(
+      "ART-FKR-01;12/01/2025;M. Roch Bikindou;Maître batteur Ngoma / Tam-tam;+242 06 111 22 33 · Bacongo;Taille L;15000;Titulaire défrayé;Chef d'orchestre percussions · Dirige les appels rythmiques d'entrée des mariés.",
+    );
+  });
+
+  it('quotes values holding ";", quotes or line breaks, and leaves bookkeeping out', () => {
+    const fiche = stocke(M1, { nom_artiste: 'Flore; "la" Reine', observations: 'a\nb', defraiement_sortie: 2500 }, 'x');
+    const ligne = construireCsv(M1, [fiche]).split('\r\n')[1];
+    expect(ligne).toBe(';;"Flore; ""la"" Reine";;;;2500;;"a\nb"');
+  });
+
+  it('writes the computed field of module 5 as digits', () => {
+    const ligne = construireCsv(M5, exemples(M5)).split('\r\n')[3];
+    expect(ligne.split(';').slice(5, 8)).toEqual(['350000', '175000', '175000']);
+  });
+});
+
+describe('nomFichierCsv', () => {
+  it('names the file after the module and today', () => {
+    expect(nomFichierCsv('module3', new Date(2026, 11, 2))).toBe('module3-02-12-2026.csv');
+  });
+});
+
+describe('decouperCellules', () => {
+  it.each([
+    ['a;b;c', ';', ['a', 'b', 'c']],
+    [' a ; b ;', ';', ['a', 'b', '']],
+    ['"a;b";c', ';', ['a;b', 'c']],
+    ['"say ""hi""";x', ';', ['say "hi"', 'x']],
+    ['a,b;c', ',', ['a', 'b;c']],
+    ['x"y"z;w', ';', ['xyz', 'w']],
+    ['"open;never closed', ';', ['open;never closed']],
+    ['', ';', ['']],
+  ])('%j with %j', (ligne, separateur, attendu) => {
+    expect(decouperCellules(ligne, separateur)).toEqual(attendu);
+  });
+});
+
+describe('lireCsv', () => {
+  const maintenant = new Date(2026, 11, 2, 9, 30, 0, 0);
+
+  it('reads back an exported value holding ";" and a quote exactly', () => {
+    const valeur = 'Danse "Ngoma"; entrée; fin';
+    const texte = construireCsv(M1, [stocke(M1, { nom_artiste: valeur, defraiement_sortie: 15000 }, 'x')]);
+    const lecture = lireCsv(M1, texte, maintenant);
+    expect(lecture.ok && lecture.enregistrements[0]).toMatchObject({
+      nom_artiste: valeur,
+      defraiement_sortie: 15000,
+      est_exemple: false,
+    });
+  });
+
+  it('maps columns by key or label in any case, computes and generates', () => {
+    const texte = 'Montant convenu,SOMME ENCAISSÉE/VERSÉE,colonne inconnue\n250000,100000,zzz\n';
+    const lecture = lireCsv(M5, texte, maintenant);
+    expect(lecture.ok).toBe(true);
+    if (!lecture.ok) return;
+    const [e] = lecture.enregistrements;
+    expect(e).toMatchObject({
+      montant_attendu: 250000,
+      montant_verse: 100000,
+      reste_a_payer: 150000,
+      date_reglement: '02/12/2026',
+      est_exemple: false,
+    });
+    expect(e.code_operation).toMatch(/^ENT-2026-\d{4}$/);
+    expect(e.statut).toBeUndefined();
+    expect(e.nature_mouvement).toBeUndefined();
+  });
+
+  it('accepts the field keys, a BOM, CR LF and blank lines', () => {
+    const texte = `${BOM}CODE_OPERATION;date_reglement;montant_attendu\r\n\r\nENT-1;01/02/2026;25 000,50\r\n  \r\nENT-2;;abc\r\nENT-3`;
+    const lecture = lireCsv(M5, texte, maintenant);
+    expect(lecture.ok && lecture.enregistrements.map((e) => [e.code_operation, e.date_reglement, e.montant_attendu])).toEqual([
+      ['ENT-1', '01/02/2026', 25000.5],
+      ['ENT-2', '02/12/2026', 0],
+      ['ENT-3', '02/12/2026', undefined],
+    ]);
+  });
+
+  it.each([[''], ['Montant convenu;Statut'], [`${BOM}Montant convenu\r\n   \r\n`]])('refuses a file without data %j', (texte) => {
+    expect(lireCsv(M5, texte)).toEqual({ ok: false, message: 'Le fichier CSV ne contient aucune donnée à importer.' });
+  });
+
+  it.each([
+    ['25 000,50', 25000.5],
+    ['1\u00a0500', 1500],
+    ['12.5', 12.5],
+    ['-3', -3],
+    ['abc', 0],
+    ['', 0],
+  ])('number cell %j → %s', (cellule, attendu) => {
+    expect(lireNombreCsv(cellule)).toBe(attendu);
+  });
+});
+
+describe('exporterCsv', () => {
+  it('hands the Base64 UTF-8 file to the saving service and reports the count', async () => {
+    const enregistrerFichier = vi.fn(async () => ({ ok: true, chemin: '/d/module3.csv', message: 'Fichier enregistré dans : /d/module3.csv' }));
+    const resultat = await exporterCsv(M3, exemples(M3), enregistrerFichier, new Date(2026, 11, 2));
+    expect(resultat.message).toBe('3 ligne(s) CSV exportée(s). Fichier enregistré dans : /d/module3.csv');
+    const [nom, type, base64, ouvrir] = enregistrerFichier.mock.calls[0] as unknown as [string, string, string, boolean];
+    expect([nom, type, ouvrir]).toEqual(['module3-02-12-2026.csv', TYPE_CSV, false]);
+    const texte = new TextDecoder('utf-8', { ignoreBOM: true }).decode(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+    expect(texte).toBe(construireCsv(M3, exemples(M3)));
+  });
+
+  it('shows the service message on failure', async () => {
+    const resultat = await exporterCsv(M3, [], async () => ({ ok: false, message: 'Écriture fichier impossible : disque plein' }));
+    expect(resultat).toEqual({ ok: false, message: 'Écriture fichier impossible : disque plein' });
+  });
+
+  it('encodes large texts', () => {
+    const texte = 'é'.repeat(100_000);
+    expect(atob(texteEnBase64(texte)).length).toBe(200_000);
+  });
+});
+
+describe('importerCsv', () => {
+  const texte = 'code_operation;montant_attendu\nA;1\nB;2\nC;3';
+
+  it('saves each line through the save path and counts the successes', async () => {
+    const sauves: unknown[] = [];
+    const progression = vi.fn();
+    const resultat = await importerCsv(M5, async () => texte, {
+      peutEcrire: true,
+      sauver: async (v) => {
+        sauves.push(v.code_operation);
+        return v.code_operation !== 'B';
+      },
+      progression,
+      ceder: async () => undefined,
+    });
+    expect(sauves).toEqual(['A', 'B', 'C']);
+    expect(resultat).toEqual({ ok: true, importes: 2, message: '2 ligne(s) importée(s) depuis le fichier CSV.' });
+    expect(progression).toHaveBeenLastCalledWith(3, 3);
+  });
+
+  it('refuses a reader role without reading the file', async () => {
+    const lire = vi.fn(async () => texte);
+    const resultat = await importerCsv(M5, lire, { peutEcrire: false, sauver: async () => true });
+    expect(resultat.message).toBe('Rôle Lecteur : import CSV refusé.');
+    expect(lire).not.toHaveBeenCalled();
+  });
+
+  it('reports a failure and keeps what was saved before it', async () => {
+    let n = 0;
+    const resultat = await importerCsv(M5, async () => texte, {
+      peutEcrire: true,
+      sauver: async () => {
+        n += 1;
+        if (n === 2) throw new Error('base indisponible');
+        return true;
+      },
+      ceder: async () => undefined,
+    });
+    expect(resultat).toEqual({ ok: false, importes: 1, message: MESSAGE_CSV_ILLISIBLE });
+  });
+
+  it('reports an unreadable file', async () => {
+    const resultat = await importerCsv(M5, async () => Promise.reject(new Error('encodage')), {
+      peutEcrire: true,
+      sauver: async () => true,
+    });
+    expect(resultat.message).toBe(MESSAGE_CSV_ILLISIBLE);
+  });
+});

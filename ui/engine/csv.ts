@@ -1,0 +1,216 @@
+// CSV export and import of a module's records: UTF-8 with byte order mark, ";" separator,
+// CR LF lines. Import creates one new record per data line through the form's save path.
+import type { DefinitionModule, EnregistrementModule, ValeursEnregistrement } from './catalogue';
+import { calculerChamps, valeurInitiale } from './catalogue';
+import { aujourdhui } from './dates';
+
+export const BOM = '\uFEFF';
+export const TYPE_CSV = 'text/csv;charset=utf-8';
+export const MESSAGE_CSV_VIDE = 'Le fichier CSV ne contient aucune donnée à importer.';
+export const MESSAGE_CSV_ILLISIBLE =
+  "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes.";
+export const MESSAGE_CSV_REFUSE = 'Rôle Lecteur : import CSV refusé.';
+
+/** A cell as written: quoted (inner quotes doubled) when it holds ";", a quote, CR or LF. */
+export function celluleCsv(valeur: unknown): string {
+  const texte = valeur === null || valeur === undefined ? '' : String(valeur);
+  return /[;"\r\n]/.test(texte) ? `"${texte.replace(/"/g, '""')}"` : texte;
+}
+
+/** The exported text: labels header then one line per record, every field in form order. */
+export function construireCsv(
+  module: DefinitionModule,
+  enregistrements: readonly ValeursEnregistrement[],
+): string {
+  const lignes = [module.champs.map((c) => celluleCsv(c.libelle)).join(';')];
+  for (const e of enregistrements) {
+    lignes.push(module.champs.map((c) => celluleCsv(e[c.cle])).join(';'));
+  }
+  return BOM + lignes.join('\r\n');
+}
+
+/** "{module id}-{JJ-MM-AAAA}.csv" for today's date. */
+export function nomFichierCsv(moduleId: string, maintenant: Date = new Date()): string {
+  return `${moduleId}-${aujourdhui(maintenant).replace(/\//g, '-')}.csv`;
+}
+
+/** Splits one line into trimmed cells, honouring double quotes ("" inside quotes is one quote). */
+export function decouperCellules(ligne: string, separateur: string): string[] {
+  const cellules: string[] = [];
+  let courante = '';
+  let entreGuillemets = false;
+  for (let i = 0; i < ligne.length; i += 1) {
+    const c = ligne[i];
+    if (entreGuillemets) {
+      if (c === '"') {
+        if (ligne[i + 1] === '"') {
+          courante += '"';
+          i += 1;
+        } else {
+          entreGuillemets = false;
+        }
+      } else {
+        courante += c;
+      }
+    } else if (c === '"') {
+      entreGuillemets = true;
+    } else if (c === separateur) {
+      cellules.push(courante.trim());
+      courante = '';
+    } else {
+      courante += c;
+    }
+  }
+  cellules.push(courante.trim());
+  return cellules;
+}
+
+/** The non-blank lines of a file's text, without one leading byte order mark. */
+export function lignesCsv(texte: string): string[] {
+  const sansBom = texte.startsWith(BOM) ? texte.slice(1) : texte;
+  return sansBom.split(/\r?\n/).filter((l) => l.trim() !== '');
+}
+
+/** An imported count or amount: blanks removed, first comma as point; 0 when not a number. */
+export function lireNombreCsv(cellule: string): number {
+  const nombre = Number(cellule.replace(/\s/g, '').replace(',', '.'));
+  return Number.isFinite(nombre) ? nombre : 0;
+}
+
+export type LectureCsv =
+  | { readonly ok: true; readonly enregistrements: Record<string, unknown>[] }
+  | { readonly ok: false; readonly message: string };
+
+/**
+ * The records an imported text describes, ready for the save path: mapped by key or label
+ * in any case, numbers read, computed fields computed, empty `auto` fields generated.
+ */
+export function lireCsv(
+  module: DefinitionModule,
+  texte: string,
+  maintenant: Date = new Date(),
+): LectureCsv {
+  const lignes = lignesCsv(texte);
+  if (lignes.length < 2) return { ok: false, message: MESSAGE_CSV_VIDE };
+  const separateur = lignes[0].includes(';') ? ';' : ',';
+  const entetes = decouperCellules(lignes[0], separateur).map((c) => c.toLowerCase());
+  const correspondance = entetes.map((entete) =>
+    module.champs.find((c) => c.cle.toLowerCase() === entete || c.libelle.toLowerCase() === entete),
+  );
+  const enregistrements = lignes.slice(1).map((ligne) => {
+    const cellules = decouperCellules(ligne, separateur);
+    const valeurs: Record<string, unknown> = { est_exemple: false };
+    correspondance.forEach((champ, colonne) => {
+      if (!champ || colonne >= cellules.length) return;
+      const cellule = cellules[colonne];
+      valeurs[champ.cle] =
+        champ.type === 'entier' || champ.type === 'montant' ? lireNombreCsv(cellule) : cellule;
+    });
+    const calcules = calculerChamps(module, valeurs);
+    for (const champ of module.champs) {
+      const v = calcules[champ.cle];
+      // Generated codes and today's date fill empty cells; lists stay empty.
+      const genere = champ.auto !== undefined || champ.type === 'date';
+      if (champ.type !== 'calcule' && genere && (v === undefined || v === '')) {
+        calcules[champ.cle] = valeurInitiale(champ, maintenant);
+      }
+    }
+    return calcules;
+  });
+  return { ok: true, enregistrements };
+}
+
+/** UTF-8 bytes of a text in Base64, in chunks so that large exports do not overflow the stack. */
+export function texteEnBase64(texte: string): string {
+  const octets = new TextEncoder().encode(texte);
+  let binaire = '';
+  for (let i = 0; i < octets.length; i += 0x8000) {
+    binaire += String.fromCharCode(...octets.subarray(i, i + 0x8000));
+  }
+  return btoa(binaire);
+}
+
+export interface ResultatFichier {
+  readonly ok: boolean;
+  readonly chemin?: string;
+  readonly message: string;
+}
+
+export type EnregistreurFichier = (
+  nom: string,
+  typeMedia: string,
+  contenuBase64: string,
+  ouvrirApres: boolean,
+) => Promise<ResultatFichier>;
+
+/** Writes the shown records to "{module}-{date}.csv" and returns the message to show. */
+export async function exporterCsv(
+  module: DefinitionModule,
+  enregistrements: readonly EnregistrementModule[],
+  enregistrerFichier: EnregistreurFichier,
+  maintenant: Date = new Date(),
+): Promise<ResultatFichier> {
+  const texte = construireCsv(module, enregistrements);
+  const resultat = await enregistrerFichier(
+    nomFichierCsv(module.id, maintenant),
+    TYPE_CSV,
+    texteEnBase64(texte),
+    false,
+  );
+  if (!resultat.ok) return resultat;
+  return {
+    ...resultat,
+    message: `${enregistrements.length} ligne(s) CSV exportée(s). ${resultat.message}`,
+  };
+}
+
+export interface ResultatImport {
+  readonly ok: boolean;
+  readonly message: string;
+  readonly importes: number;
+}
+
+export interface OptionsImport {
+  readonly peutEcrire: boolean;
+  /** The form's save path for a new record; true when the record was saved. */
+  readonly sauver: (valeurs: Record<string, unknown>) => Promise<boolean>;
+  /** Told how far the import is, between saves; the caller paints it. */
+  readonly progression?: (faits: number, total: number) => void;
+  /** Lets the interface breathe every so often during a long import. */
+  readonly ceder?: () => Promise<void>;
+  readonly maintenant?: Date;
+}
+
+const cederParDefaut = (): Promise<void> => new Promise((r) => setTimeout(r, 0));
+
+/** Imports a file's text: one new record per line, saved one after the other. */
+export async function importerCsv(
+  module: DefinitionModule,
+  lireTexte: () => Promise<string>,
+  options: OptionsImport,
+): Promise<ResultatImport> {
+  if (!options.peutEcrire) return { ok: false, message: MESSAGE_CSV_REFUSE, importes: 0 };
+  let importes = 0;
+  try {
+    const lecture = lireCsv(module, await lireTexte(), options.maintenant);
+    if (!lecture.ok) return { ok: false, message: lecture.message, importes: 0 };
+    const total = lecture.enregistrements.length;
+    const ceder = options.ceder ?? cederParDefaut;
+    let dernierCede = Date.now();
+    for (let i = 0; i < total; i += 1) {
+      if (await options.sauver(lecture.enregistrements[i])) importes += 1;
+      if (Date.now() - dernierCede > 40 || i === total - 1) {
+        options.progression?.(i + 1, total);
+        await ceder();
+        dernierCede = Date.now();
+      }
+    }
+  } catch {
+    return { ok: false, message: MESSAGE_CSV_ILLISIBLE, importes };
+  }
+  return {
+    ok: true,
+    message: `${importes} ligne(s) importée(s) depuis le fichier CSV.`,
+    importes,
+  };
+}

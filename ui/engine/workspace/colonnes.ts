@@ -1,0 +1,79 @@
+// Which columns the list shows (six on wide screens, three on phones), their phone
+// headers, alignment and the phone totals row.
+import type { DefinitionChamp, DefinitionModule, EnregistrementModule } from '../catalogue';
+import { champParCle } from '../catalogue';
+import { estChampMontant } from '../money';
+import { normaliserRecherche } from './recherche';
+
+export type Alignement = 'gauche' | 'centre' | 'droite';
+
+export const estMontant = (champ: DefinitionChamp): boolean =>
+  estChampMontant(champ.cle, champ.type);
+
+function champsDesColonnes(module: DefinitionModule): DefinitionChamp[] {
+  return module.colonnes
+    .map((cle) => champParCle(module, cle))
+    .filter((c): c is DefinitionChamp => c !== undefined);
+}
+
+/** The first six columns of the wide table. */
+export function colonnesLarges(module: DefinitionModule): DefinitionChamp[] {
+  return champsDesColonnes(module).slice(0, 6);
+}
+
+/** At most three columns for a narrow window: the first, the first amount, the status last. */
+export function colonnesTelephone(module: DefinitionModule): DefinitionChamp[] {
+  const colonnes = champsDesColonnes(module);
+  if (colonnes.length === 0) return [];
+  const [premiere, ...suivantes] = colonnes;
+  const statut = colonnes.find((c) => c.type === 'statut');
+  const montant = suivantes.find(estMontant);
+  const places = statut ? 2 : 3;
+  const prises: DefinitionChamp[] = [premiere];
+  for (const c of suivantes) {
+    if (prises.length >= places) break;
+    if (c !== statut && c !== montant) prises.push(c);
+  }
+  if (montant && !prises.includes(montant)) {
+    if (prises.length < places || prises.length < 2) prises.push(montant);
+    else prises[prises.length - 1] = montant;
+  }
+  if (statut && !prises.includes(statut)) prises.push(statut);
+  return prises;
+}
+
+/** Short header of a phone column. */
+export function enteteCourt(champ: DefinitionChamp): string {
+  if (champ.type === 'statut') return 'Statut';
+  const libelle = champ.libelle.replace(/\([^)]*\)/g, '').replace(/\s+/g, ' ').trim();
+  const n = normaliserRecherche(libelle);
+  if (/^(n°|ref\.|numero\b|reference\b)/.test(n)) return 'Réf.';
+  if (n.startsWith('categorie')) return 'Cat.';
+  if (n.startsWith('date')) return 'Date';
+  if (n.startsWith('montant') || n.startsWith('total')) return 'Montant';
+  if (n.startsWith('prix') || n.startsWith('valeur')) return 'Prix';
+  if (libelle.length <= 12) return libelle;
+  const premier = libelle.split(' ')[0];
+  return premier.length >= 3 && premier.length <= 12 ? premier : libelle;
+}
+
+/** Amounts and counts to the right, status and dates centred, the rest to the left. */
+export function alignementColonne(champ: DefinitionChamp): Alignement {
+  if (champ.type === 'entier' || estMontant(champ)) return 'droite';
+  if (champ.type === 'statut' || champ.type === 'date') return 'centre';
+  return 'gauche';
+}
+
+/** Sum of an amount column, non-numeric values skipped, rounded to hundredths. */
+export function sommeColonne(
+  enregistrements: readonly EnregistrementModule[],
+  cle: string,
+): number {
+  let total = 0;
+  for (const e of enregistrements) {
+    const v = e[cle];
+    const n = typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : NaN;
+    if (Number.isFinite(n)) total += n;
+  }
+  return Math.round(total * 100) / 100;
+}

@@ -1,0 +1,151 @@
+// Where the workspace reads records and sends writes. On the main device (and in training
+// mode) that is the local database through the record store; in a collaborator's browser
+// it is the shared snapshot, and writes travel to the main device as mutations.
+import type { DefinitionModule, EnregistrementModule } from '../catalogue';
+import { tableModule } from '../db';
+import { maintenantIso, nouvelUuid } from '../ids';
+import { enregistrer, supprimer } from '../store';
+import { trierParModification } from './tri';
+
+export interface ResultatEcriture {
+  readonly ok: boolean;
+  readonly message?: string;
+  readonly enregistrement?: EnregistrementModule;
+  /** A version conflict: the resolution dialog takes over. */
+  readonly conflit?: boolean;
+}
+
+export interface ResultatSuppression {
+  readonly ok: boolean;
+  readonly message?: string;
+  /** The ids actually deleted (all of them, or those sent before a refusal). */
+  readonly supprimes: readonly string[];
+}
+
+export interface SourceDonnees {
+  charger(module: DefinitionModule): Promise<EnregistrementModule[]>;
+  /** Saves form values; `versionBase` is the edited record's version, null for a new one. */
+  sauver(
+    module: DefinitionModule,
+    valeurs: Readonly<Record<string, unknown>>,
+    versionBase: number | null,
+  ): Promise<ResultatEcriture>;
+  supprimer(module: DefinitionModule, ids: readonly string[]): Promise<ResultatSuppression>;
+}
+
+/** The local database, ordinary or training records. */
+export function sourceLocale(utilisateur: string, formation: boolean): SourceDonnees {
+  return {
+    async charger(module) {
+      const tous = await tableModule(module.table).toArray();
+      return trierParModification(tous.filter((e) => (e.est_formation === true) === formation));
+    },
+    async sauver(module, valeurs) {
+      const enregistrement = await enregistrer(module.table, valeurs, utilisateur, formation);
+      return { ok: true, enregistrement };
+    },
+    async supprimer(module, ids) {
+      await supprimer(module.table, ids, utilisateur);
+      return { ok: true, supprimes: ids.slice() };
+    },
+  };
+}
+
+// ---- Collaborator mode ----
+
+export type Mutation =
+  | {
+      readonly type: 'upsert';
+      readonly table: string;
+      readonly record: EnregistrementModule;
+      readonly base_version?: number;
+    }
+  | { readonly type: 'delete'; readonly table: string; readonly id: string };
+
+/** The answer of the collaborator client's sending of one mutation. */
+export interface ReponseMutation {
+  readonly ok: boolean;
+  readonly message?: string;
+  readonly horsLigne?: boolean;
+  readonly conflit?: boolean;
+  readonly record?: EnregistrementModule;
+}
+
+export interface ConnexionCollaborateur {
+  /** The shared tables of the last snapshot, by table name. */
+  readonly tables: () => Readonly<Record<string, readonly EnregistrementModule[]>>;
+  readonly envoyerMutation: (mutation: Mutation) => Promise<ReponseMutation>;
+}
+
+/** The record sent for an upsert: completed with the bookkeeping the main device expects. */
+export function completerPourEnvoi(
+  valeurs: Readonly<Record<string, unknown>>,
+  versionBase: number | null,
+  maintenant: string = maintenantIso(),
+): EnregistrementModule {
+  const id = typeof valeurs.id === 'string' && valeurs.id !== '' ? valeurs.id : nouvelUuid();
+  const creeLe =
+    typeof valeurs.cree_le === 'string' && valeurs.cree_le !== '' ? valeurs.cree_le : maintenant;
+  return {
+    ...valeurs,
+    id,
+    op_uuid: nouvelUuid(),
+    version_enregistrement: (versionBase ?? 0) + 1,
+    cree_le: creeLe,
+    modifie_le: maintenant,
+    est_exemple: false,
+    est_formation: false,
+  };
+}
+
+export function sourceCollaborateur(connexion: ConnexionCollaborateur): SourceDonnees {
+  return {
+    async charger(module) {
+      const partagees = connexion.tables()[module.table] ?? [];
+      return trierParModification(partagees.filter((e) => e.est_formation !== true));
+    },
+    async sauver(module, valeurs, versionBase) {
+      const record = completerPourEnvoi(valeurs, versionBase);
+      const mutation: Mutation =
+        versionBase === null
+          ? { type: 'upsert', table: module.table, record }
+          : { type: 'upsert', table: module.table, record, base_version: versionBase };
+      const reponse = await connexion.envoyerMutation(mutation);
+      if (reponse.conflit) {
+        return {
+          ok: false,
+          conflit: true,
+          message:
+            reponse.message ||
+            'Conflit détecté : choisissez la version dans la fenêtre de résolution.',
+        };
+      }
+      if (reponse.ok && reponse.horsLigne) {
+        return {
+          ok: true,
+          enregistrement: reponse.record ?? record,
+          message:
+            reponse.message ||
+            'Hors ligne : fiche enregistrée en brouillon et mise en attente de synchronisation.',
+        };
+      }
+      if (reponse.ok) return { ok: true, enregistrement: reponse.record ?? record };
+      return { ok: false, message: reponse.message || "Enregistrement refusé par l'appareil maître." };
+    },
+    async supprimer(module, ids) {
+      const supprimes: string[] = [];
+      for (const id of ids) {
+        const reponse = await connexion.envoyerMutation({ type: 'delete', table: module.table, id });
+        if (!reponse.ok) {
+          return {
+            ok: false,
+            supprimes,
+            message: reponse.message || "Suppression refusée par l'appareil maître.",
+          };
+        }
+        supprimes.push(id);
+      }
+      return { ok: true, supprimes };
+    },
+  };
+}

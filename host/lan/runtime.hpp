@@ -3,19 +3,83 @@
 // every Wi-Fi command and to the server's threads. The running flag is read
 // without the lock; everything else is touched only under `verrou`.
 #include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/assets/asset_table.hpp"
 
 namespace okapix::lan {
 
-struct WifiState {
-  // Filled by the LAN server (app_nom, app_version, tables, sessions, ...).
+using Json = nlohmann::ordered_json;
+
+// Failed sign-in checks of one account, kept in memory only.
+struct TentativesConnexion {
+  int echecs = 0;                 // consecutive failed PIN or password checks
+  std::int64_t delai_ms = 0;      // length of the last lock, doubled by every failure after one
+  std::int64_t bloque_jusqu_ms = 0;
 };
+
+struct WifiState {
+  std::string app_nom = "OKAPIX";
+  std::string app_version = "1.2.0";
+  std::string identifiant_paquet = "com.okapix.app";
+  Json structure = Json::object();
+  std::vector<Json> comptes;
+  std::vector<Json> invitations;
+  std::map<std::string, Json> tables;  // table name -> list of records, ordered by name
+  std::vector<Json> tombstones;
+  std::vector<Json> sessions;
+  std::vector<Json> mutations;         // accepted, not yet pulled by the host
+  std::deque<std::string> applied_op_uuids;
+  std::uint64_t revision = 1;
+  bool comptes_modifies = false;
+  bool invitations_modifiees = false;
+  std::string ip = "127.0.0.1";
+  std::uint16_t port = 47820;
+
+  // Sign-in throttling, by account id.
+  std::map<std::string, TentativesConnexion> tentatives;
+  // Folder that stands for %LOCALAPPDATA% when set (test mode, tests);
+  // otherwise the state file's folder comes from the environment.
+  std::optional<std::filesystem::path> dossier_donnees;
+};
+
+// Listener bookkeeping: a start raises `generation`, which ends any accept
+// loop left from an earlier start; `boucles` counts loops still holding a
+// listener, so a quick restart can wait for the port to be free again.
+// `demarrage` keeps two starts from opening two listeners; it is taken before
+// `verrou`, never after it.
+struct SuiviEcoute {
+  std::atomic<std::uint64_t> generation{0};
+  std::atomic<int> boucles{0};
+  std::mutex demarrage;
+};
+
+// Embedded user-interface lookup, keyed like the asset table ("/index.html").
+using LectureRessource = std::function<std::optional<std::string>(std::string_view chemin)>;
 
 struct WifiRuntime {
   std::shared_ptr<std::atomic<bool>> en_marche = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::mutex> verrou = std::make_shared<std::mutex>();
   std::shared_ptr<WifiState> etat = std::make_shared<WifiState>();
+  std::shared_ptr<SuiviEcoute> ecoute = std::make_shared<SuiviEcoute>();
+  // The desktop shell's asset access: the embedded table. Null or empty means
+  // no embedded table, only the "../dist" fallback.
+  std::shared_ptr<const LectureRessource> ressources =
+      std::make_shared<const LectureRessource>(&host::lire_ressource);
+  // Listening address: all IPv4 interfaces, or the loopback in tests.
+  std::string adresse_ecoute = "0.0.0.0";
 };
 
 }  // namespace okapix::lan

@@ -1,0 +1,49 @@
+#pragma once
+// What the LAN server knows and decides: snapshot, sessions, the JSON
+// endpoints under /api/wifi/, the host's pull and revocation. Every function
+// here is called with the WifiState lock held; times come in as arguments so
+// that the rules can be checked without waiting.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/lan/http.hpp"
+#include "host/lan/runtime.hpp"
+
+namespace okapix::lan {
+
+struct ReponseApi {
+  int statut = 200;
+  Json corps;
+};
+
+// Milliseconds since 1970-01-01 UTC (0 before that date).
+std::int64_t maintenant_ms();
+// 2025-03-01T08:05:09.042Z
+std::string horodatage_iso(std::int64_t ms);
+
+// A JSON whole number (an integral float counts), nothing otherwise.
+std::optional<std::int64_t> entier(const Json& valeur);
+// The member when it is a JSON string, else the empty text.
+std::string texte_membre(const Json& objet, std::string_view cle);
+// A request body: the JSON object it holds, or an empty object.
+Json lire_corps(std::string_view corps);
+
+Json compte_public(const Json& compte);
+
+void appliquer_snapshot(WifiState& etat, const Json& snapshot);
+
+// Status object of the server (`actif` comes from the running flag).
+Json etat_json(const WifiState& etat, bool actif, std::int64_t maintenant);
+
+// Pull object; empties the queue and clears the change flags.
+Json tirer_mutations(WifiState& etat, std::int64_t maintenant);
+
+// Marks every session with this token revoked and writes the state file.
+void revoquer_session(WifiState& etat, std::string_view jeton);
+
+// One API request already routed (Route::Info ... Route::Rejoindre).
+ReponseApi traiter_api(WifiState& etat, Route route, const Requete& requete, std::int64_t maintenant);
+
+}  // namespace okapix::lan

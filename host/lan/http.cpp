@@ -1,0 +1,219 @@
+#include "host/lan/http.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "host/files.hpp"
+#include "host/lan/texte.hpp"
+
+namespace okapix::lan {
+
+namespace {
+
+bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::vector<std::string_view> mots(std::string_view ligne) {
+  std::vector<std::string_view> resultat;
+  std::size_t i = 0;
+  while (i < ligne.size()) {
+    while (i < ligne.size() && blanc(ligne[i])) ++i;
+    const std::size_t debut = i;
+    while (i < ligne.size() && !blanc(ligne[i])) ++i;
+    if (i > debut) resultat.push_back(ligne.substr(debut, i - debut));
+  }
+  return resultat;
+}
+
+// Next line of `texte` from `position` (LF ends it, a final CR is dropped).
+std::string_view ligne_suivante(std::string_view texte, std::size_t& position) {
+  const std::size_t fin = texte.find('\n', position);
+  std::string_view ligne = texte.substr(position, fin == std::string_view::npos ? std::string_view::npos : fin - position);
+  position = fin == std::string_view::npos ? texte.size() + 1 : fin + 1;
+  if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
+  return ligne;
+}
+
+int valeur_hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::size_t> fin_tete(std::string_view tampon) {
+  const std::size_t position = tampon.find("\r\n\r\n");
+  if (position == std::string_view::npos) return std::nullopt;
+  return position;
+}
+
+std::uint64_t lire_longueur_contenu(std::string_view valeur) {
+  if (!valeur.empty() && valeur.front() == '+') valeur.remove_prefix(1);
+  if (valeur.empty()) return 0;
+  std::uint64_t nombre = 0;
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  for (const char c : valeur) {
+    if (c < '0' || c > '9') return 0;
+    const auto chiffre = static_cast<std::uint64_t>(c - '0');
+    if (nombre > (max - chiffre) / 10) return 0;
+    nombre = nombre * 10 + chiffre;
+  }
+  return std::min(nombre, TAILLE_MAX_CORPS);
+}
+
+std::optional<Requete> analyser_tete(std::string_view tete) {
+  std::size_t position = 0;
+  const auto premiere = mots(ligne_suivante(tete, position));
+  if (premiere.size() < 2) return std::nullopt;
+
+  Requete requete;
+  requete.methode = majuscules_ascii(premiere[0]);
+  const std::string_view cible = premiere[1];
+  const std::size_t question = cible.find('?');
+  requete.chemin = std::string(cible.substr(0, question));
+  if (question != std::string_view::npos) requete.requete = std::string(cible.substr(question + 1));
+
+  while (position <= tete.size()) {
+    const std::string_view ligne = ligne_suivante(tete, position);
+    if (ligne.empty()) break;
+    const std::size_t deux_points = ligne.find(':');
+    if (deux_points == std::string_view::npos) continue;
+    const std::string nom = minuscules_ascii(rogner(ligne.substr(0, deux_points)));
+    const std::string_view valeur = rogner(ligne.substr(deux_points + 1));
+    if (nom == "authorization") {
+      if (valeur.size() > 6 && (valeur.starts_with("Bearer ") || valeur.starts_with("bearer "))) {
+        requete.jeton = std::string(rogner(valeur.substr(7)));
+      }
+    } else if (nom == "content-length") {
+      requete.longueur_contenu = lire_longueur_contenu(valeur);
+    }
+  }
+  return requete;
+}
+
+Route router(std::string_view methode, std::string_view chemin) {
+  if (methode == "OPTIONS") return Route::Options;
+  static constexpr std::array<std::tuple<std::string_view, std::string_view, Route>, 7> api{{
+      {"GET", "/api/wifi/info", Route::Info},
+      {"GET", "/api/wifi/salt", Route::Salt},
+      {"POST", "/api/wifi/login", Route::Login},
+      {"POST", "/api/wifi/mutate", Route::Mutate},
+      {"POST", "/api/wifi/logout", Route::Logout},
+      {"GET", "/api/wifi/snapshot", Route::Snapshot},
+      {"POST", "/api/wifi/rejoindre", Route::Rejoindre},
+  }};
+  for (const auto& [m, c, route] : api) {
+    if (methode == m && chemin == c) return route;
+  }
+  if (methode == "GET" || methode == "HEAD") return Route::Interface;
+  return Route::MethodeRefusee;
+}
+
+std::string_view raison(int statut) {
+  switch (statut) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 429: return "Too Many Requests";
+    default: return "Internal Server Error";
+  }
+}
+
+std::string entete_reponse(int statut, std::string_view type_contenu, std::size_t longueur) {
+  std::string tete = "HTTP/1.1 " + std::to_string(statut) + " ";
+  tete += raison(statut);
+  tete += "\r\nContent-Type: ";
+  tete += type_contenu;
+  tete += "\r\nContent-Length: " + std::to_string(longueur);
+  tete += "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  return tete;
+}
+
+std::string_view type_contenu_lan(std::string_view chemin) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> types{{
+      {".html", "text/html; charset=utf-8"},
+      {".js", "application/javascript; charset=utf-8"},
+      {".mjs", "application/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".json", "application/json; charset=utf-8"},
+      {".woff2", "font/woff2"},
+      {".ico", "image/x-icon"},
+  }};
+  if (chemin.size() < 3) return "application/octet-stream";
+  const std::string bas = minuscules_ascii(chemin);
+  for (const auto& [fin, type] : types) {
+    if (bas.ends_with(fin)) return type;
+  }
+  return "application/octet-stream";
+}
+
+bool est_route_index(std::string_view chemin) {
+  return chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/");
+}
+
+std::string inserer_marqueur(std::string_view page) {
+  const std::string texte = host::utf8_valide(page);
+  constexpr std::string_view fin_head = "</head>";
+  std::string sortie;
+  std::size_t debut = 0;
+  std::size_t position = texte.find(fin_head);
+  if (position == std::string::npos) return std::string(MARQUEUR_COLLABORATEUR) + texte;
+  sortie.reserve(texte.size() + MARQUEUR_COLLABORATEUR.size() * 2);
+  while (position != std::string::npos) {
+    sortie.append(texte, debut, position - debut);
+    sortie += MARQUEUR_COLLABORATEUR;
+    sortie += fin_head;
+    debut = position + fin_head.size();
+    position = texte.find(fin_head, debut);
+  }
+  sortie.append(texte, debut, std::string::npos);
+  return sortie;
+}
+
+std::string decoder_composant(std::string_view texte) {
+  std::string octets;
+  octets.reserve(texte.size());
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    const char c = texte[i];
+    if (c == '%' && i + 2 < texte.size() && valeur_hex(texte[i + 1]) >= 0 && valeur_hex(texte[i + 2]) >= 0) {
+      octets.push_back(static_cast<char>(valeur_hex(texte[i + 1]) * 16 + valeur_hex(texte[i + 2])));
+      i += 2;
+    } else if (c == '+') {
+      octets.push_back(' ');
+    } else {
+      octets.push_back(c);
+    }
+  }
+  return host::utf8_valide(octets);
+}
+
+std::optional<std::string> parametre_requete(std::string_view requete, std::string_view nom) {
+  std::size_t debut = 0;
+  while (debut <= requete.size()) {
+    const std::size_t fin = std::min(requete.find('&', debut), requete.size());
+    const std::string_view membre = requete.substr(debut, fin - debut);
+    const std::size_t egal = membre.find('=');
+    const std::string_view cle = membre.substr(0, egal);
+    if (cle == nom) {
+      return decoder_composant(egal == std::string_view::npos ? std::string_view{} : membre.substr(egal + 1));
+    }
+    debut = fin + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace okapix::lan

@@ -1,0 +1,114 @@
+#include "host/lan/serveur_seul.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <thread>
+
+#include "host/lan/wifi_commands.hpp"
+
+namespace okapix::lan {
+
+namespace {
+
+using host::CommandResult;
+
+std::optional<std::string> lire_fichier(const std::string& chemin) {
+  std::ifstream flux(chemin, std::ios::binary);
+  if (!flux) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(flux)), std::istreambuf_iterator<char>());
+}
+
+std::string erreur_json(const std::string& message) {
+  Json corps = Json::object();
+  corps["ok"] = false;
+  corps["erreur"] = message;
+  return corps.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// One line per answer: a JSON text as is, nothing as {"ok":true}, an error as
+// {"ok":false,"erreur":...}.
+std::string en_ligne(const CommandResult& resultat) {
+  if (resultat.est_erreur()) return erreur_json(resultat.valeur());
+  if (resultat.est_rien()) return R"({"ok":true})";
+  return resultat.valeur();
+}
+
+}  // namespace
+
+int executer_serveur_seul(WifiRuntime& runtime, const std::vector<std::string>& arguments, std::istream& entree,
+                          std::ostream& sortie) {
+  int port = 0;
+  std::string instantane;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    const bool a_valeur = i + 1 < arguments.size();
+    if (a == "--port" && a_valeur) {
+      try {
+        port = std::stoi(arguments[++i]);
+      } catch (const std::exception&) {
+        port = -1;
+      }
+      if (port < 0 || port > 65535) {
+        sortie << erreur_json("Port invalide : " + arguments[i]) << std::endl;
+        return 2;
+      }
+    } else if (a == "--instantane" && a_valeur) {
+      instantane = arguments[++i];
+    } else if (a == "--etat" && a_valeur) {
+      runtime.etat->dossier_donnees = arguments[++i];
+    } else if (a == "--boucle-locale") {
+      runtime.adresse_ecoute = "127.0.0.1";
+    } else if (a != "--serveur-seul") {
+      sortie << erreur_json("Argument inconnu : " + a) << std::endl;
+      return 2;
+    }
+  }
+
+  std::string snapshot;
+  if (!instantane.empty()) {
+    const auto contenu = lire_fichier(instantane);
+    if (!contenu) {
+      sortie << erreur_json("Instantané illisible : " + instantane) << std::endl;
+      return 2;
+    }
+    snapshot = *contenu;
+  }
+  const CommandResult depart = demarrer_serveur_wifi(runtime, port, snapshot);
+  sortie << en_ligne(depart) << std::endl;
+  if (depart.est_erreur()) return 1;
+
+  std::string ligne;
+  while (std::getline(entree, ligne)) {
+    if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+    const std::size_t espace = ligne.find(' ');
+    const std::string commande = ligne.substr(0, espace);
+    const std::string argument = espace == std::string::npos ? std::string() : ligne.substr(espace + 1);
+    if (commande.empty()) continue;
+    if (commande == "arreter") break;
+    if (commande == "tirer") {
+      sortie << en_ligne(tirer_mutations_wifi(runtime)) << std::endl;
+    } else if (commande == "etat") {
+      sortie << en_ligne(etat_serveur_wifi(runtime)) << std::endl;
+    } else if (commande == "revoquer") {
+      sortie << en_ligne(revoquer_session_wifi(runtime, argument)) << std::endl;
+    } else if (commande == "publier") {
+      const auto contenu = lire_fichier(argument);
+      sortie << (contenu ? en_ligne(maj_snapshot_wifi(runtime, *contenu))
+                         : erreur_json("Instantané illisible : " + argument))
+             << std::endl;
+    } else {
+      sortie << erreur_json("Commande inconnue : " + commande) << std::endl;
+    }
+  }
+  sortie << en_ligne(arreter_serveur_wifi(runtime)) << std::endl;
+  // Let the accept loop close its listener before the process ends.
+  for (int essai = 0; essai < 100 && runtime.ecoute->boucles.load() > 0; ++essai) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return 0;
+}
+
+}  // namespace okapix::lan

@@ -10,9 +10,9 @@ describe('adresseWhatsApp', () => {
     expect(adresseWhatsApp('a b', numero)).toBe(attendu);
   });
 
-  it('percent-encodes line breaks, stars and accents', () => {
-    expect(adresseWhatsApp('*Org — Fiche*\n- Montant : 250 000 FCFA & é', '1')).toBe(
-      'https://wa.me/1?text=*Org%20%E2%80%94%20Fiche*%0A-%20Montant%20%3A%20250%20000%20FCFA%20%26%20%C3%A9',
+  it('percent-encodes line breaks, stars, apostrophes and accents', () => {
+    expect(adresseWhatsApp("*Org — Fiche*\n- Date d'entrée : (x) ~._-", '1')).toBe(
+      'https://wa.me/1?text=%2AOrg%20%E2%80%94%20Fiche%2A%0A-%20Date%20d%27entr%C3%A9e%20%3A%20%28x%29%20~._-',
     );
   });
 });

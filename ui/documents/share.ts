@@ -6,11 +6,19 @@ export const PREFIXE_WHATSAPP = 'https://wa.me/';
 export const MESSAGE_WHATSAPP_OUVERT =
   "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.";
 
+/** Percent-encodes every character outside the URI unreserved set (letters, digits, - . _ ~). */
+export function encoderTexteUri(texte: string): string {
+  return encodeURIComponent(texte).replace(
+    /[!'()*]/g,
+    (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`,
+  );
+}
+
 /** The chat address: the recipient's digits (the publisher's support number when none). */
 export function adresseWhatsApp(texte: string, numero?: string): string {
   const chiffres = (numero ?? '').replace(/\D/g, '');
   const destinataire = chiffres === '' ? EDITEUR.telephoneSupportChiffres : chiffres;
-  return `${PREFIXE_WHATSAPP}${destinataire}?text=${encodeURIComponent(texte)}`;
+  return `${PREFIXE_WHATSAPP}${destinataire}?text=${encoderTexteUri(texte)}`;
 }
 
 export interface ResultatPartage {

@@ -1,6 +1,7 @@
 // Sending a text through the messaging service's click-to-chat address.
 import { EDITEUR } from '../engine/catalogue';
 import { ponteNatif } from '../native/bridge';
+import { enregistrerFichier } from '../native/files';
 
 export const PREFIXE_WHATSAPP = 'https://wa.me/';
 export const MESSAGE_WHATSAPP_OUVERT =
@@ -41,4 +42,20 @@ export async function envoyerWhatsApp(texte: string, numero?: string): Promise<R
   }
   if (!ouvert) globalThis.open?.(adresse, '_blank', 'noopener,noreferrer');
   return { ok: true, message: MESSAGE_WHATSAPP_OUVERT };
+}
+
+/**
+ * Makes a file ready to share: saved (not opened) in the application's folder. The title
+ * is kept for a system share sheet; the desktop host has none.
+ */
+export async function partagerFichier(
+  nomFichier: string,
+  typeMedia: string,
+  contenuBase64: string,
+  _titre?: string,
+): Promise<ResultatPartage> {
+  const r = await enregistrerFichier(nomFichier, typeMedia, contenuBase64, false);
+  return r.ok
+    ? { ok: true, message: `Fichier prêt à partager : ${r.chemin || nomFichier}` }
+    : { ok: false, message: r.message };
 }

@@ -1,0 +1,154 @@
+// The single input record of every A4 document: the PDF, the printable page and the
+// on-screen viewer are all drawn from it. Texts arrive already formatted for display.
+import type { Structure } from '../engine/settings';
+import type {
+  AlignementCellule,
+  AlignementH,
+  Densite,
+  Orientation,
+  SurchargeAlignement,
+} from './layout';
+
+export interface PaireFiche {
+  libelle: string;
+  valeur: string;
+  estMontant: boolean;
+  pleineLargeur: boolean;
+}
+
+export type Encadre = 'simple' | 'juridique';
+
+export interface SectionDocument {
+  titre: string;
+  paragraphes: readonly string[];
+  points?: readonly string[];
+  encadre?: Encadre;
+}
+
+/** The organisation settings a document prints; the full settings record fits. */
+export type StructureDocument = Pick<
+  Structure,
+  | 'nomOrganisme'
+  | 'niveaux'
+  | 'mentionsDroite'
+  | 'villeSignature'
+  | 'signataireTitre'
+  | 'signataireNom'
+  | 'signataireFonction'
+  | 'afficherLogo'
+  | 'apposerSignature'
+  | 'apposerCachet'
+  | 'logoDataUrl'
+  | 'signatureDataUrl'
+  | 'cachetDataUrl'
+>;
+
+export interface OptionsDocument {
+  titre: string;
+  sousTitre?: string;
+  reference?: string;
+  /** "JJ/MM/AAAA". */
+  dateDocument: string;
+  structure: StructureDocument;
+  orientation?: Orientation;
+  pairesFiche?: readonly PaireFiche[];
+  mentionSommeEnLettres?: string;
+  /** No table when empty or absent. */
+  entetes?: readonly string[];
+  lignes?: readonly (readonly string[])[];
+  ligneTotaux?: readonly string[];
+  alignements?: readonly AlignementH[];
+  alignementsEntetes?: readonly (SurchargeAlignement | AlignementCellule)[];
+  alignementsCellules?: readonly (readonly (SurchargeAlignement | AlignementCellule)[])[];
+  densiteTableau?: Densite;
+  sections?: readonly SectionDocument[];
+  signable?: boolean;
+}
+
+export const BLEU = '#1D3F91';
+export const OR = '#E8A808';
+export const MENTION_SOMME = 'Arrêté le présent document à la somme de :';
+
+export const libelleFormatA4 = (orientation: Orientation | undefined): string =>
+  orientation === 'landscape' ? 'A4 Paysage' : 'A4 Portrait';
+
+/** Right-hand header lines: the mentions, the reference, the date; empty items left out. */
+export function lignesMentions(options: OptionsDocument): string[] {
+  return [
+    ...(options.structure.mentionsDroite ?? '').split(/\r?\n/),
+    options.reference ? `Réf. : ${options.reference}` : '',
+    options.dateDocument ? `Date : ${options.dateDocument}` : '',
+  ]
+    .map((l) => l.trim())
+    .filter((l) => l !== '');
+}
+
+export const titreMajuscules = (titre: string): string => titre.toLocaleUpperCase('fr-FR');
+
+export const villeOuBlanc = (ville: string | undefined): string =>
+  ville && ville.trim() ? ville.trim() : '________';
+
+export const fonctionSignataire = (fonction: string | undefined): string =>
+  fonction && fonction.trim() ? fonction.trim() : 'Le Responsable';
+
+export const nomSignataire = (s: StructureDocument): string =>
+  [s.signataireTitre, s.signataireNom]
+    .map((t) => (t ?? '').trim())
+    .filter((t) => t !== '')
+    .join(' ');
+
+/** The pictures that the signature block applies (flag on and picture present). */
+export function visuelsSignature(s: StructureDocument): { signature?: string; cachet?: string } {
+  return {
+    signature: s.apposerSignature && s.signatureDataUrl ? s.signatureDataUrl : undefined,
+    cachet: s.apposerCachet && s.cachetDataUrl ? s.cachetDataUrl : undefined,
+  };
+}
+
+export const logoAffiche = (s: StructureDocument): string | undefined =>
+  s.afficherLogo && s.logoDataUrl ? s.logoDataUrl : undefined;
+
+/** Splits the record boxes into rows: a full-width pair closes the row and takes its own. */
+export function rangeesPaires(
+  paires: readonly PaireFiche[],
+  parRangee: number,
+): { pleineLargeur: boolean; paires: (PaireFiche | null)[] }[] {
+  const rangees: { pleineLargeur: boolean; paires: (PaireFiche | null)[] }[] = [];
+  let courante: (PaireFiche | null)[] = [];
+  const fermer = () => {
+    if (courante.length === 0) return;
+    while (courante.length < parRangee) courante.push(null);
+    rangees.push({ pleineLargeur: false, paires: courante });
+    courante = [];
+  };
+  for (const p of paires) {
+    if (p.pleineLargeur) {
+      fermer();
+      rangees.push({ pleineLargeur: true, paires: [p] });
+      continue;
+    }
+    courante.push(p);
+    if (courante.length === parRangee) fermer();
+  }
+  fermer();
+  return rangees;
+}
+
+export const boitesParRangee = (orientation: Orientation | undefined): number =>
+  orientation === 'landscape' ? 3 : 2;
+
+/** Horizontal alignment of a header cell: its own, the column's, else left. */
+export function alignementEntete(options: OptionsDocument, colonne: number): AlignementH {
+  return options.alignementsEntetes?.[colonne]?.h ?? options.alignements?.[colonne] ?? 'left';
+}
+
+/** Horizontal alignment of a body cell: its own, the column's, else left. */
+export function alignementCorps(
+  options: OptionsDocument,
+  ligne: number,
+  colonne: number,
+): AlignementH {
+  return (
+    options.alignementsCellules?.[ligne]?.[colonne]?.h ?? options.alignements?.[colonne] ?? 'left'
+  );
+}

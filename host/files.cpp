@@ -76,10 +76,13 @@ std::string nettoyer_nom_dossier(std::string_view texte, std::string_view repli)
   }
   std::size_t debut = 0;
   std::size_t fin = propre.size();
-  while (debut < fin && est_blanc(static_cast<unsigned char>(propre[debut]))) ++debut;
-  while (fin > debut && est_blanc(static_cast<unsigned char>(propre[fin - 1]))) --fin;
-  while (debut < fin && propre[debut] == '.') ++debut;
-  while (fin > debut && propre[fin - 1] == '.') --fin;
+  // Blanks and dots are stripped together, so " . . " leaves nothing.
+  const auto a_retirer = [&](std::size_t i) {
+    const auto c = static_cast<unsigned char>(propre[i]);
+    return est_blanc(c) || c == '.';
+  };
+  while (debut < fin && a_retirer(debut)) ++debut;
+  while (fin > debut && a_retirer(fin - 1)) --fin;
   std::string resultat = propre.substr(debut, fin - debut);
   if (resultat.empty() || resultat.find("..") != std::string::npos) return std::string(repli);
   return resultat;

@@ -1,16 +1,17 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { Application } from './engine/shell/Application';
+import { lireFaitsMode, modeSansReseau } from './engine/shell/mode';
+import { PageCollaborateur } from './engine/shell/PageCollaborateur';
+import './styles/index.css';
 
-// Until the application shell lands, the page only proves that the bundle loads.
-function Accueil() {
-  return <p>Chargement de OKAPIX Folkora Pro...</p>;
-}
+// The mode is decided before anything touches the local database: a collaborator's
+// browser works on the main device's data, never on its own.
+const mode = modeSansReseau(lireFaitsMode());
 
 const racine = document.getElementById('root');
 if (racine) {
   createRoot(racine).render(
-    <StrictMode>
-      <Accueil />
-    </StrictMode>,
+    <StrictMode>{mode === 'principal' ? <Application /> : <PageCollaborateur />}</StrictMode>,
   );
 }

@@ -36,7 +36,7 @@ describe('phone header title fitting', () => {
   });
 
   it('then tightens the letter spacing, then shrinks to 10 px', () => {
-    expect(ajusterTitre((t, e) => e > -0.02)).toEqual({ taillePx: 11.3, espacementEm: -0.02 });
+    expect(ajusterTitre((_t, e) => e > -0.02)).toEqual({ taillePx: 11.3, espacementEm: -0.02 });
     expect(ajusterTitre((t) => t > 10.5)).toEqual({ taillePx: 10.4, espacementEm: -0.04 });
   });
 

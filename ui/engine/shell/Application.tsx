@@ -1,0 +1,115 @@
+// Start-up and the choice of frame: loading text, set-up assistant, sign-in, main frame.
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { AssistantInstallation } from '../../security/AssistantInstallation';
+import { EcranConnexion } from '../../security/EcranConnexion';
+import { abonnerSession, initialiserSession, lireEtatSession, verrouillerSession } from '../../security/session';
+import { APPLICATION } from '../catalogue';
+import {
+  abonnerStructure,
+  appliquerAffichage,
+  appliquerTheme,
+  definirStructureCourante,
+  lireAffichage,
+  lireStructureCourante,
+  lireTheme,
+  type Theme,
+} from '../settings';
+import { Cadre } from './Cadre';
+import { demarrer, type EtatDemarrage } from './demarrage';
+import { useClavier, useDisposition, useGardeHistorique, useVerrouAutomatique } from './hooks';
+
+export interface OptionsApplication {
+  /** Whether the update reminder dot shows (computed once at start by the updates side). */
+  rappelMiseAJourDu?: () => boolean;
+}
+
+export function Application({ rappelMiseAJourDu }: OptionsApplication) {
+  const [demarrage, setDemarrage] = useState<EtatDemarrage | null>(null);
+  const [echec, setEchec] = useState('');
+  const session = useSyncExternalStore(abonnerSession, lireEtatSession);
+  const structure = useSyncExternalStore(abonnerStructure, lireStructureCourante);
+  const { disposition, telephone } = useDisposition();
+  const [choixTheme, setChoixTheme] = useState<{ cle: string; theme: Theme }>(() => ({
+    cle: '',
+    theme: lireTheme(null),
+  }));
+  const [rappelMiseAJour] = useState(() => {
+    try {
+      return rappelMiseAJourDu?.() ?? false;
+    } catch {
+      return false;
+    }
+  });
+  const retourSysteme = useRef<(() => void) | null>(null);
+  const idCompte = session.compte?.id ?? null;
+
+  useEffect(() => {
+    let actif = true;
+    demarrer()
+      .then((d) => {
+        if (!actif) return;
+        definirStructureCourante(d.structure);
+        initialiserSession(d.compte, d.verrouille, d.raison);
+        setDemarrage(d);
+      })
+      .catch((e: unknown) => {
+        // No error branch in the start-up: the loading text stays, with the reason below it.
+        if (actif) setEchec(e instanceof Error ? e.message : String(e));
+      });
+    return () => {
+      actif = false;
+    };
+  }, []);
+
+  // A signed-in account brings back its own theme (read once per sign-in).
+  const cleSession = idCompte && !session.verrouille ? `${idCompte}:${session.connexions}` : choixTheme.cle;
+  if (cleSession !== choixTheme.cle) setChoixTheme({ cle: cleSession, theme: lireTheme(idCompte) });
+  const theme = choixTheme.theme;
+
+  useEffect(() => {
+    appliquerTheme(theme, idCompte);
+  }, [theme, idCompte, session.verrouille]);
+
+  useEffect(() => {
+    if (!demarrage) return;
+    appliquerAffichage(lireAffichage(idCompte, telephone), idCompte, telephone);
+  }, [demarrage, idCompte, telephone, session.connexions]);
+
+  const ouvert = !!demarrage && !!session.compte && !session.verrouille;
+  useClavier(telephone && ouvert);
+  useVerrouAutomatique(ouvert, verrouillerSession);
+  useGardeHistorique(!!demarrage, retourSysteme);
+
+  const basculerTheme = useCallback(
+    () => setChoixTheme((c) => ({ ...c, theme: c.theme === 'sombre' ? 'clair' : 'sombre' })),
+    [],
+  );
+  const definirRetourSysteme = useCallback((retour: (() => void) | null) => {
+    retourSysteme.current = retour;
+  }, []);
+
+  if (!demarrage) {
+    return (
+      <div className="chargement" role="status">
+        <p>Chargement de {APPLICATION.nom}...</p>
+        {echec && <p className="message-erreur">Base de données locale inaccessible : {echec}</p>}
+      </div>
+    );
+  }
+  if (!session.compte) return <AssistantInstallation />;
+  if (session.verrouille) return <EcranConnexion raison={session.raison} />;
+  return (
+    <Cadre
+      key={session.connexions}
+      compte={session.compte}
+      structure={structure}
+      compteursInitiaux={demarrage.compteurs}
+      disposition={disposition}
+      dispositionTelephone={telephone}
+      theme={theme}
+      basculerTheme={basculerTheme}
+      rappelMiseAJour={rappelMiseAJour}
+      definirRetourSysteme={definirRetourSysteme}
+    />
+  );
+}

@@ -1,0 +1,102 @@
+import { useState } from 'react';
+import { libelleRole } from '../../security/accounts';
+import { CATALOGUE } from '../catalogue';
+import { paysParCode } from '../money';
+import { genererExemples } from '../store';
+import { CarteMessage } from './CarteMessage';
+import { useShell } from './contexte';
+import { Icone } from './Icone';
+import { totalCompteurs } from './synthese';
+
+export function TableauDeBord() {
+  const shell = useShell();
+  const { structure, compte, compteurs, disposition } = shell;
+  const [occupe, setOccupe] = useState(false);
+  const [erreur, setErreur] = useState('');
+  const telephone = disposition === 'telephone';
+  const total = totalCompteurs(compteurs);
+  const pays = paysParCode(structure.paysCode).nom;
+  const session = `${compte.nom_complet} (${libelleRole(compte.role)})`;
+
+  const chargerExemples = async () => {
+    setOccupe(true);
+    setErreur('');
+    try {
+      await genererExemples(compte.identifiant);
+      shell.signalerChangementDonnees();
+      await shell.rafraichirCompteurs();
+    } catch (e) {
+      setErreur(`Création des exemples impossible : ${e instanceof Error ? e.message : String(e)}`);
+    } finally {
+      setOccupe(false);
+    }
+  };
+
+  return (
+    <>
+      <div className="tableau-entete">
+        <div>
+          <h1 className="titre-page">Tableau de bord — {structure.nomOrganisme}</h1>
+          {telephone ? (
+            <div className="puces">
+              <span className="puce">
+                {pays} · {structure.devise}
+              </span>
+              <span className="puce">{session}</span>
+            </div>
+          ) : (
+            <p className="sous-titre-page">
+              {pays} · {structure.devise} · Session : {session}
+            </p>
+          )}
+        </div>
+        <div className="rangee-boutons">
+          {total === 0 && !shell.collaborateur && shell.droits.peutEcrire && (
+            <button type="button" className="btn btn-primaire" disabled={occupe} aria-busy={occupe} onClick={chargerExemples}>
+              {occupe ? <span className="roue" aria-hidden="true" /> : <Icone nom="exemples" />}
+              Charger des exemples (5 modules)
+            </button>
+          )}
+          {/* The A4 preview that shows this report arrives with the documents. */}
+          <button type="button" className="btn btn-secondaire" disabled title="Aperçu A4 disponible prochainement">
+            <Icone nom="rapport" />
+            Rapport PDF / Imprimer la synthèse
+          </button>
+          <button type="button" className="btn btn-secondaire" onClick={() => shell.ouvrirEcran('aide')}>
+            <Icone nom="guide" />
+            Guide interactif
+          </button>
+        </div>
+      </div>
+
+      {erreur && <CarteMessage message={erreur} erreur onFermer={() => setErreur('')} />}
+
+      <div className="grille-kpi">
+        <div className="carte kpi kpi-carte">
+          <span className="kpi-libelle">Total enregistrements</span>
+          <span className="kpi-valeur">{total}</span>
+        </div>
+        <div className="carte kpi kpi-carte or">
+          <span className="kpi-libelle">Modules intégrés</span>
+          <span className="kpi-valeur">5</span>
+        </div>
+        {/* The collaborator card ("Mode collaborateur") comes with the Wi-Fi client. */}
+      </div>
+
+      <section>
+        <h2 className="section-titre">Accès rapide aux cinq modules</h2>
+        <div className="tuiles">
+          {CATALOGUE.map((m) => (
+            <button key={m.id} type="button" className="tuile" onClick={() => shell.ouvrirModule(m.id)}>
+              <span className="tuile-icone">
+                <Icone nom={m.icone} taille="grande" />
+              </span>
+              <span className="tuile-nom">{telephone ? m.nomCourt : m.nom}</span>
+              <span className="badge">{compteurs[m.id] ?? 0}</span>
+            </button>
+          ))}
+        </div>
+      </section>
+    </>
+  );
+}

@@ -1,0 +1,31 @@
+import { describe, expect, it } from 'vitest';
+import type { Compte } from '../../security/accounts';
+import { deciderSession } from './demarrage';
+
+const compte = (id: string, actif = true): Compte => ({
+  id,
+  identifiant: id,
+  nom_affiche: id,
+  nom_complet: id,
+  role: 'proprietaire',
+  sel_hex: '00',
+  pin_hash_hex: '00',
+  actif,
+  cree_le: '2026-01-01T00:00:00.000Z',
+});
+
+describe('start-up decision', () => {
+  const comptes = [compte('a'), compte('b'), compte('revoque', false)];
+  const PIN = 'Saisissez votre code PIN à 6 chiffres pour accéder à vos données locales.';
+
+  it.each([
+    ['no account: the assistant', [], 'a', null, false, ''],
+    ['remembered active account: unlocked', comptes, 'b', 'b', false, ''],
+    ['nothing remembered: first account, locked', comptes, null, 'a', true, PIN],
+    ['remembered revoked account: locked', comptes, 'revoque', 'a', true, PIN],
+    ['remembered unknown id: locked', comptes, 'zzz', 'a', true, PIN],
+  ])('%s', (_, liste, uid, attendu, verrouille, raison) => {
+    const d = deciderSession(liste as Compte[], uid);
+    expect([d.compte?.id ?? null, d.verrouille, d.raison]).toEqual([attendu, verrouille, raison]);
+  });
+});

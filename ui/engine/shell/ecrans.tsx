@@ -1,0 +1,19 @@
+// What each screen id shows inside the main frame.
+import type { ComponentType } from 'react';
+import { EcranParametres } from './EcranParametres';
+import { EcranProvisoire } from './EcranProvisoire';
+import type { IdEcran } from './navigation';
+import { TableauDeBord } from './TableauDeBord';
+
+export const CONTENU_ECRANS: Readonly<Record<IdEcran, ComponentType>> = {
+  accueil: TableauDeBord,
+  parametres: EcranParametres,
+  // Registered with their titles and rights; their content comes with their own work.
+  module: EcranProvisoire,
+  mises_a_jour: EcranProvisoire,
+  equipe: EcranProvisoire,
+  journal: EcranProvisoire,
+  formation: EcranProvisoire,
+  aide: EcranProvisoire,
+  apropos: EcranProvisoire,
+};

@@ -1,0 +1,172 @@
+// First start: the two-step assistant that creates the owner and the organisation.
+import { useEffect, useState, type ChangeEvent, type FormEvent } from 'react';
+import { APPLICATION } from '../engine/catalogue';
+import { PAYS } from '../engine/money';
+import { libellePays } from '../engine/settings';
+import { Icone } from '../engine/shell/Icone';
+import {
+  construireStructure,
+  ecrireBrouillonAssistant,
+  effacerBrouillonAssistant,
+  lireBrouillonAssistant,
+  verifierAssistant,
+  type BrouillonAssistant,
+} from './assistant';
+import { filtrerPin } from './pin';
+import { creerCompteProprietaire } from './proprietaire';
+
+type ChampTexte = Exclude<keyof BrouillonAssistant, 'etape'>;
+
+export function AssistantInstallation() {
+  const [brouillon, setBrouillon] = useState<BrouillonAssistant>(lireBrouillonAssistant);
+  const [pin, setPin] = useState('');
+  const [message, setMessage] = useState('');
+  const [occupe, setOccupe] = useState(false);
+
+  useEffect(() => {
+    ecrireBrouillonAssistant(brouillon);
+  }, [brouillon]);
+
+  const changer = (cle: ChampTexte) => (e: ChangeEvent<HTMLInputElement | HTMLSelectElement>) => {
+    setBrouillon((b) => ({ ...b, [cle]: e.target.value }));
+    setMessage('');
+  };
+  const etape = (n: 1 | 2) => () => {
+    setBrouillon((b) => ({ ...b, etape: n }));
+    setMessage('');
+  };
+
+  const soumettre = async (e: FormEvent) => {
+    e.preventDefault();
+    if (occupe) return;
+    const refus = verifierAssistant(brouillon.identifiant, pin);
+    if (refus) {
+      // Both checks concern the first step's fields: show them with the message.
+      setBrouillon((b) => (b.etape === 1 ? b : { ...b, etape: 1 }));
+      setMessage(refus);
+      return;
+    }
+    setOccupe(true);
+    try {
+      const structure = construireStructure(brouillon);
+      await creerCompteProprietaire(brouillon.identifiant.trim(), pin, structure);
+      effacerBrouillonAssistant();
+    } catch (err) {
+      setMessage(`Création du compte impossible : ${err instanceof Error ? err.message : String(err)}`);
+      setOccupe(false);
+    }
+  };
+
+  return (
+    <div className="page-accueil-securite">
+      <div className="carte-securite assistant">
+        <div className="securite-entete">
+          <img className="securite-logo" src="medias/logos/folkora.svg" alt="" />
+          <h1 className="securite-nom">{APPLICATION.nom}</h1>
+          <p className="securite-sous-titre">Initialisation de l'appareil maître</p>
+          <div className="etapes" aria-label="Étapes">
+            <span className="etape-pastille" aria-current={brouillon.etape === 1 ? 'step' : undefined}>
+              1 · Propriétaire
+            </span>
+            <span className="etape-pastille" aria-current={brouillon.etape === 2 ? 'step' : undefined}>
+              2 · Structure
+            </span>
+          </div>
+        </div>
+        <form className="formulaire" onSubmit={soumettre} noValidate aria-busy={occupe}>
+          {brouillon.etape === 1 ? (
+            <>
+              <div className="champ">
+                <label htmlFor="a-identifiant">Identifiant du Propriétaire *</label>
+                <input
+                  id="a-identifiant"
+                  className="saisie"
+                  autoComplete="username"
+                  value={brouillon.identifiant}
+                  onChange={changer('identifiant')}
+                />
+              </div>
+              <div className="champ">
+                <label htmlFor="a-pin">Code PIN personnel (6 chiffres) *</label>
+                <input
+                  id="a-pin"
+                  className="saisie chiffres"
+                  type="password"
+                  inputMode="numeric"
+                  autoComplete="new-password"
+                  maxLength={6}
+                  value={pin}
+                  onChange={(ev) => {
+                    setPin(filtrerPin(ev.target.value));
+                    setMessage('');
+                  }}
+                />
+              </div>
+              <div className="champ">
+                <label htmlFor="a-pays">Pays et devise (CFA / RDC hors ligne) *</label>
+                <select id="a-pays" className="saisie" value={brouillon.paysCode} onChange={changer('paysCode')}>
+                  {PAYS.map((p) => (
+                    <option key={p.code} value={p.code}>
+                      {libellePays(p)}
+                    </option>
+                  ))}
+                </select>
+              </div>
+            </>
+          ) : (
+            <>
+              <div className="champ">
+                <label htmlFor="a-nom">Nom de votre structure</label>
+                <input id="a-nom" className="saisie" value={brouillon.nomOrganisme} onChange={changer('nomOrganisme')} />
+              </div>
+              <div className="champ">
+                <label htmlFor="a-ville">Ville de signature</label>
+                <input id="a-ville" className="saisie" value={brouillon.villeSignature} onChange={changer('villeSignature')} />
+              </div>
+              <div className="champ">
+                <label htmlFor="a-signataire">Nom complet du signataire</label>
+                <input
+                  id="a-signataire"
+                  className="saisie"
+                  value={brouillon.signataireNom}
+                  onChange={changer('signataireNom')}
+                />
+              </div>
+              <div className="champ">
+                <label htmlFor="a-fonction">Fonction du signataire</label>
+                <input
+                  id="a-fonction"
+                  className="saisie"
+                  value={brouillon.signataireFonction}
+                  onChange={changer('signataireFonction')}
+                />
+              </div>
+            </>
+          )}
+          {message && (
+            <p className="message-erreur" role="alert">
+              {message}
+            </p>
+          )}
+          <div className="actions-formulaire">
+            {brouillon.etape === 1 ? (
+              <button type="button" className="btn btn-secondaire" disabled={occupe} onClick={etape(2)}>
+                Configurer ma structure
+                <Icone nom="suivant" taille="petite" />
+              </button>
+            ) : (
+              <button type="button" className="btn btn-secondaire" disabled={occupe} onClick={etape(1)}>
+                <Icone nom="precedent" taille="petite" />
+                Précédent
+              </button>
+            )}
+            <button type="submit" className="btn btn-primaire" disabled={occupe}>
+              {occupe ? <span className="roue" aria-hidden="true" /> : <Icone nom="check" />}
+              Créer le compte et démarrer
+            </button>
+          </div>
+        </form>
+      </div>
+    </div>
+  );
+}

@@ -3,6 +3,7 @@
 
 import { aujourdhui } from './dates';
 import { lireNombre } from './money';
+import { CACHET_EDITEUR, LOGO_EDITEUR, SIGNATURE_EDITEUR } from './editeur-visuels';
 
 export const APPLICATION = Object.freeze({
   nom: 'OKAPIX Folkora Pro',
@@ -20,7 +21,7 @@ export const APPLICATION = Object.freeze({
 } as const);
 
 // Publisher identity: certificates, official document mode, header, help and about screens.
-// Pictures are asset paths relative to the page; they can be replaced by PNG data URLs.
+// Pictures are PNG data URLs (drawn from assets/medias/editeur/), usable by screens and documents.
 export const EDITEUR = Object.freeze({
   mot: 'OKAPIX',
   slogan: 'Des registres simples et sûrs pour les troupes et les associations',
@@ -29,9 +30,9 @@ export const EDITEUR = Object.freeze({
   titreSignataire: 'Le Manager',
   nomSignataire: 'Ghislain Okapi-Ndinga',
   siteWeb: 'https://www.okapix.africa/',
-  logo: 'medias/editeur/logo.png',
-  signature: 'medias/editeur/signature.png',
-  cachet: 'medias/editeur/cachet.png',
+  logo: LOGO_EDITEUR,
+  signature: SIGNATURE_EDITEUR,
+  cachet: CACHET_EDITEUR,
 } as const);
 
 export type TypeChamp =

@@ -49,6 +49,7 @@ export const ICONES: Readonly<Record<string, string>> = {
   alerte: 'circle-alert',
   precedent: 'chevron-left',
   suivant: 'chevron-right',
+  copier: 'copy',
 };
 
 const EPAISSEUR_TRAIT = '1.75';

@@ -79,7 +79,9 @@ void servir_ressource(WebKitURISchemeRequest* requete, gpointer donnees) {
   const std::string_view type = host::type_contenu(*cle);
   const std::string mime(type.substr(0, type.find(';')));
   webkit_uri_scheme_response_set_content_type(reponse.get(), mime.c_str());
+  // Headers given here replace the ones WebKit derives, so the type goes in too.
   SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(entetes, "Content-Type", std::string(type).c_str());
   soup_message_headers_append(entetes, "Content-Security-Policy", etat->contexte->politique_fenetre.c_str());
   soup_message_headers_append(entetes, "Cache-Control", "no-cache");
   soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");

@@ -1,0 +1,4 @@
+// The page-side wrappers, bundled on the fly and loaded into the running
+// window so the tests call the real code against the real bridge.
+export { plateformeExecution, ponteNatif } from '../../native/bridge';
+export { dossierApplication, enregistrerFichier } from '../../native/files';

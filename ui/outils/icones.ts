@@ -50,6 +50,7 @@ export const ICONES: Readonly<Record<string, string>> = {
   precedent: 'chevron-left',
   suivant: 'chevron-right',
   copier: 'copy',
+  modifier: 'pencil',
 };
 
 const EPAISSEUR_TRAIT = '1.75';

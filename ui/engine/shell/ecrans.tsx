@@ -1,5 +1,6 @@
 // What each screen id shows inside the main frame.
 import type { ComponentType } from 'react';
+import { EcranModule } from '../workspace/EcranModule';
 import { EcranParametres } from './EcranParametres';
 import { EcranProvisoire } from './EcranProvisoire';
 import type { IdEcran } from './navigation';
@@ -8,8 +9,8 @@ import { TableauDeBord } from './TableauDeBord';
 export const CONTENU_ECRANS: Readonly<Record<IdEcran, ComponentType>> = {
   accueil: TableauDeBord,
   parametres: EcranParametres,
+  module: EcranModule,
   // Registered with their titles and rights; their content comes with their own work.
-  module: EcranProvisoire,
   mises_a_jour: EcranProvisoire,
   equipe: EcranProvisoire,
   journal: EcranProvisoire,

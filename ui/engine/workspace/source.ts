@@ -75,6 +75,8 @@ export interface ConnexionCollaborateur {
   /** The shared tables of the last snapshot, by table name. */
   readonly tables: () => Readonly<Record<string, readonly EnregistrementModule[]>>;
   readonly envoyerMutation: (mutation: Mutation) => Promise<ReponseMutation>;
+  /** Calls back when a new snapshot arrived; returns the unsubscription. */
+  readonly abonner?: (rappel: () => void) => () => void;
 }
 
 /** The record sent for an upsert: completed with the bookkeeping the main device expects. */

@@ -1,0 +1,29 @@
+// The "module" screen of the shell: the workspace of the current module, rebuilt from the
+// view memory whenever the module or the training mode changes.
+import { moduleParId } from '../catalogue';
+import { useShell } from '../shell/contexte';
+import { enregistrerFichier } from '../../native/files';
+import { EspaceTravail } from './EspaceTravail';
+
+export function EcranModule() {
+  const shell = useShell();
+  const module = moduleParId(shell.module);
+  if (!module) return null;
+  return (
+    <EspaceTravail
+      key={`${module.id}-${shell.modeFormation ? 'formation' : 'operationnel'}`}
+      module={module}
+      utilisateur={shell.compte.identifiant}
+      droits={shell.droits}
+      devise={shell.structure.devise || 'FCFA'}
+      nomOrganisme={shell.structure.nomOrganisme}
+      modeFormation={shell.modeFormation}
+      enregistrerFichier={enregistrerFichier}
+      ouvrirFormation={() => shell.definirModeFormation(true)}
+      signalerChangementDonnees={shell.signalerChangementDonnees}
+      signalerSousVue={shell.signalerSousVue}
+      signalerFormulaireModifie={shell.signalerFormulaireModifie}
+      enregistrerRetour={shell.enregistrerRetour}
+    />
+  );
+}

@@ -1,0 +1,272 @@
+// The two list layouts: the wide table (640 px and more) and the phone table. Both paint
+// only the rows near the viewport; spacer rows keep the scroll height of the whole list.
+import { useMemo, useRef } from 'react';
+import type { DefinitionChamp, DefinitionModule, EnregistrementModule } from '../catalogue';
+import { estChampMontant, formaterMontant, formaterValeur } from '../money';
+import { alignementEffectif, PADDING_CSS, type ReglagesAlignement } from '../../documents/layout';
+import { BadgeStatut } from './BadgeStatut';
+import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, sommeColonne } from './colonnes';
+import { useLignesVisibles } from './hooks';
+import { libelleEnregistrement } from './sheet';
+import type { EtatTri } from './tri';
+import { Icone } from '../shell/Icone';
+
+export const HAUTEUR_LIGNE_LARGE = 48;
+export const HAUTEUR_LIGNE_TELEPHONE = 52;
+
+const ALIGNEMENT_CSS = { gauche: 'left', centre: 'center', droite: 'right' } as const;
+const VERTICAL_CSS = { top: 'top', middle: 'middle', bottom: 'bottom' } as const;
+
+/** A list cell's text: amounts with the currency, an empty value shows nothing. */
+function texteCellule(champ: DefinitionChamp, valeur: unknown, devise: string): string {
+  if (estChampMontant(champ.cle, champ.type)) return formaterValeur(champ, valeur, devise);
+  if (valeur === null || valeur === undefined || String(valeur).trim() === '') return '';
+  return formaterValeur(champ, valeur, devise);
+}
+
+interface ProprietesTable {
+  readonly module: DefinitionModule;
+  readonly affiches: readonly EnregistrementModule[];
+  readonly selection: ReadonlySet<string>;
+  readonly tousSelectionnes: boolean;
+  readonly tri: EtatTri;
+  readonly devise: string;
+  readonly peutEcrire: boolean;
+  basculer(id: string): void;
+  basculerTout(): void;
+  trier(cle: string): void;
+  ouvrir(e: EnregistrementModule): void;
+}
+
+/** Zebra rows follow the row's place in the whole list, not among the painted rows. */
+const classeLigne = (choisie: boolean, paire: boolean): string | undefined =>
+  [choisie ? 'choisie' : '', paire ? 'paire' : ''].filter(Boolean).join(' ') || undefined;
+
+function Espaceur({ hauteur, colonnes }: { hauteur: number; colonnes: number }) {
+  if (hauteur <= 0) return null;
+  return (
+    <tr aria-hidden="true" className="ligne-espaceur">
+      <td colSpan={colonnes} style={{ height: hauteur, padding: 0, border: 0 }} />
+    </tr>
+  );
+}
+
+// ---------------------------------------------------------------- wide
+
+interface ProprietesLarge extends ProprietesTable {
+  readonly alignements: ReglagesAlignement;
+  modifier(e: EnregistrementModule): void;
+}
+
+function LigneLarge({
+  enregistrement: e,
+  colonnes,
+  choisi,
+  paire,
+  p,
+}: {
+  enregistrement: EnregistrementModule;
+  paire: boolean;
+  colonnes: readonly DefinitionChamp[];
+  choisi: boolean;
+  p: ProprietesLarge;
+}) {
+  const nom = libelleEnregistrement(p.module, e);
+  return (
+    <tr className={classeLigne(choisi, paire)}>
+      <td className="col-case">
+        <input type="checkbox" checked={choisi} onChange={() => p.basculer(e.id)} aria-label={`Sélectionner ${nom}`} />
+      </td>
+      {colonnes.map((c, i) => {
+        const a = alignementEffectif(p.alignements, e.id, c.cle, c.type);
+        const valeur = e[c.cle];
+        const texte = c.type === 'statut' ? '' : texteCellule(c, valeur, p.devise);
+        return (
+          <td
+            key={c.cle}
+            style={{ textAlign: a.h, verticalAlign: VERTICAL_CSS[a.v], padding: PADDING_CSS[a.pad] }}
+            className={estChampMontant(c.cle, c.type) || c.type === 'entier' ? 'chiffres' : undefined}
+            title={texte || undefined}
+          >
+            {i === 0 && e.est_exemple === true && <span className="badge badge-gris badge-exemple">EXEMPLE</span>}
+            {c.type === 'statut' ? <BadgeStatut valeur={String(valeur ?? '')} /> : texte}
+          </td>
+        );
+      })}
+      <td className="col-actions">
+        <button type="button" className="btn btn-secondaire btn-petit" onClick={() => p.ouvrir(e)}>
+          Ouvrir
+        </button>
+        {p.peutEcrire && (
+          <button type="button" className="btn-icone btn-petit" aria-label="Modifier" title="Modifier" onClick={() => p.modifier(e)}>
+            <Icone nom="modifier" taille="petite" />
+          </button>
+        )}
+      </td>
+    </tr>
+  );
+}
+
+export function TableLarge(p: ProprietesLarge) {
+  const colonnes = useMemo(() => colonnesLarges(p.module), [p.module]);
+  const corps = useRef<HTMLTableSectionElement>(null);
+  const { debut, fin } = useLignesVisibles(corps, p.affiches.length, HAUTEUR_LIGNE_LARGE);
+  const nbColonnes = colonnes.length + 2;
+  return (
+    <div className="cadre-liste">
+      <table className="liste-module liste-large" style={{ ['--hauteur-ligne' as string]: `${HAUTEUR_LIGNE_LARGE}px` }}>
+        <colgroup>
+          <col className="col-case" />
+          {colonnes.map((c) => (
+            <col key={c.cle} />
+          ))}
+          <col className="col-actions" style={{ width: p.peutEcrire ? 132 : 96 }} />
+        </colgroup>
+        <thead>
+          <tr>
+            <th className="col-case">
+              <input type="checkbox" checked={p.tousSelectionnes} onChange={p.basculerTout} aria-label="Tout sélectionner" />
+            </th>
+            {colonnes.map((c) => (
+              <th key={c.cle} style={{ textAlign: ALIGNEMENT_CSS[alignementColonne(c)] }} aria-sort={ariaTri(p.tri, c.cle)}>
+                <button type="button" className="entete-tri" onClick={() => p.trier(c.cle)} title={c.libelle}>
+                  {c.libelle}
+                  {p.tri.colonne === c.cle ? (p.tri.sens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
+                </button>
+              </th>
+            ))}
+            <th className="col-actions">Actions</th>
+          </tr>
+        </thead>
+        <tbody ref={corps}>
+          <Espaceur hauteur={debut * HAUTEUR_LIGNE_LARGE} colonnes={nbColonnes} />
+          {p.affiches.slice(debut, fin).map((e, i) => (
+            <LigneLarge key={e.id} enregistrement={e} colonnes={colonnes} choisi={p.selection.has(e.id)} paire={(debut + i) % 2 === 1} p={p} />
+          ))}
+          <Espaceur hauteur={(p.affiches.length - fin) * HAUTEUR_LIGNE_LARGE} colonnes={nbColonnes} />
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+function ariaTri(tri: EtatTri, cle: string): 'ascending' | 'descending' | undefined {
+  if (tri.colonne !== cle) return undefined;
+  return tri.sens === 'asc' ? 'ascending' : 'descending';
+}
+
+// ---------------------------------------------------------------- phone
+
+interface ProprietesTelephone extends ProprietesTable {
+  actions(e: EnregistrementModule): void;
+}
+
+function LigneTelephone({
+  enregistrement: e,
+  colonnes,
+  choisi,
+  paire,
+  p,
+}: {
+  enregistrement: EnregistrementModule;
+  paire: boolean;
+  colonnes: readonly DefinitionChamp[];
+  choisi: boolean;
+  p: ProprietesTelephone;
+}) {
+  const nom = libelleEnregistrement(p.module, e);
+  return (
+    <tr className={classeLigne(choisi, paire)}>
+      <td className="col-case">
+        <input type="checkbox" checked={choisi} onChange={() => p.basculer(e.id)} aria-label={`Sélectionner ${nom}`} />
+      </td>
+      {colonnes.map((c, i) => {
+        const valeur = e[c.cle];
+        const texte = c.type === 'statut' ? '' : texteCellule(c, valeur, p.devise);
+        return (
+          <td
+            key={c.cle}
+            className={`cellule-ouvrable${estChampMontant(c.cle, c.type) || c.type === 'entier' ? ' chiffres' : ''}`}
+            style={{ textAlign: ALIGNEMENT_CSS[alignementColonne(c)] }}
+            onClick={() => p.ouvrir(e)}
+          >
+            {i === 0 && e.est_exemple === true && (
+              <span className="etiquette-ex" title="Exemple pré-rempli">
+                EX
+              </span>
+            )}
+            {c.type === 'statut' ? <BadgeStatut valeur={String(valeur ?? '')} court /> : texte}
+          </td>
+        );
+      })}
+      <td className="col-menu">
+        <button type="button" className="btn-icone" aria-label={`Actions pour ${nom}`} onClick={() => p.actions(e)}>
+          ⋮
+        </button>
+      </td>
+    </tr>
+  );
+}
+
+export function TableTelephone(p: ProprietesTelephone) {
+  const colonnes = useMemo(() => colonnesTelephone(p.module), [p.module]);
+  const corps = useRef<HTMLTableSectionElement>(null);
+  const { debut, fin } = useLignesVisibles(corps, p.affiches.length, HAUTEUR_LIGNE_TELEPHONE);
+  const avecTotaux = colonnes.some((c) => estChampMontant(c.cle, c.type));
+  const nbColonnes = colonnes.length + 2;
+  return (
+    <div className="cadre-liste">
+      <table className="liste-module liste-telephone" style={{ ['--hauteur-ligne' as string]: `${HAUTEUR_LIGNE_TELEPHONE}px` }}>
+        <colgroup>
+          <col className="col-case" />
+          {colonnes.map((c) => (
+            <col key={c.cle} />
+          ))}
+          <col className="col-menu" />
+        </colgroup>
+        <thead>
+          <tr>
+            <th className="col-case">
+              <input type="checkbox" checked={p.tousSelectionnes} onChange={p.basculerTout} aria-label="Tout sélectionner" />
+            </th>
+            {colonnes.map((c) => (
+              <th key={c.cle} style={{ textAlign: ALIGNEMENT_CSS[alignementColonne(c)] }} aria-sort={ariaTri(p.tri, c.cle)}>
+                <button type="button" className="entete-tri" onClick={() => p.trier(c.cle)} title={c.libelle}>
+                  {enteteCourt(c)}
+                  {p.tri.colonne === c.cle ? (p.tri.sens === 'asc' ? ' ▲' : ' ▼') : ''}
+                </button>
+              </th>
+            ))}
+            <th className="col-menu">
+              <span className="sr-only">Actions</span>
+            </th>
+          </tr>
+        </thead>
+        <tbody ref={corps}>
+          <Espaceur hauteur={debut * HAUTEUR_LIGNE_TELEPHONE} colonnes={nbColonnes} />
+          {p.affiches.slice(debut, fin).map((e, i) => (
+            <LigneTelephone key={e.id} enregistrement={e} colonnes={colonnes} choisi={p.selection.has(e.id)} paire={(debut + i) % 2 === 1} p={p} />
+          ))}
+          <Espaceur hauteur={(p.affiches.length - fin) * HAUTEUR_LIGNE_TELEPHONE} colonnes={nbColonnes} />
+        </tbody>
+        {avecTotaux && (
+          <tfoot>
+            <tr className="ligne-totaux">
+              <td />
+              {colonnes.map((c, i) => (
+                <td key={c.cle} className="chiffres" style={{ textAlign: i === 0 ? 'left' : ALIGNEMENT_CSS[alignementColonne(c)] }}>
+                  {i === 0
+                    ? `Total (${p.affiches.length})`
+                    : estChampMontant(c.cle, c.type)
+                      ? formaterMontant(sommeColonne(p.affiches, c.cle), p.devise)
+                      : ''}
+                </td>
+              ))}
+              <td />
+            </tr>
+          </tfoot>
+        )}
+      </table>
+    </div>
+  );
+}

@@ -1,5 +1,8 @@
 // What each screen id shows inside the main frame.
 import type { ComponentType } from 'react';
+import { EcranAideShell } from '../help/EcranAide';
+import { EcranAProposShell } from '../help/EcranAPropos';
+import { EcranJournal } from '../journal-screen/EcranJournal';
 import { EcranModule } from '../workspace/EcranModule';
 import { EcranParametres } from './EcranParametres';
 import { EcranProvisoire } from './EcranProvisoire';
@@ -13,8 +16,8 @@ export const CONTENU_ECRANS: Readonly<Record<IdEcran, ComponentType>> = {
   // Registered with their titles and rights; their content comes with their own work.
   mises_a_jour: EcranProvisoire,
   equipe: EcranProvisoire,
-  journal: EcranProvisoire,
+  journal: EcranJournal,
   formation: EcranProvisoire,
-  aide: EcranProvisoire,
-  apropos: EcranProvisoire,
+  aide: EcranAideShell,
+  apropos: EcranAProposShell,
 };

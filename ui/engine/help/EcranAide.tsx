@@ -1,0 +1,186 @@
+// The interactive help: getting started, one topic per module, and the printable guide.
+import { useState } from 'react';
+import { exporterPdf } from '../../documents/pdf';
+import { APPLICATION, CATALOGUE, EDITEUR, type DefinitionModule } from '../catalogue';
+import type { Structure } from '../settings';
+import { CarteMessage } from '../shell/CarteMessage';
+import { useShell } from '../shell/contexte';
+import { Icone } from '../shell/Icone';
+import { messageExportGuide, NOM_FICHIER_GUIDE, optionsGuide } from './guide';
+import { sujetModule, type SujetModule } from './sujets';
+import './aide.css';
+
+export interface ProprietesAide {
+  readonly catalogue: readonly DefinitionModule[];
+  readonly structure: Structure;
+  readonly onOuvrirModule: (id: string) => void;
+  readonly onOuvrirFormation: () => void;
+  /** Absent in collaborator mode: no update entry there. */
+  readonly onOuvrirMisesAJour?: () => void;
+}
+
+const PRISE_EN_MAIN = 'prise_en_main';
+
+function CartesPriseEnMain({ onOuvrirMisesAJour }: { onOuvrirMisesAJour?: () => void }) {
+  return (
+    <div className="aide-cartes">
+      <article className="carte aide-carte">
+        <h2 className="carte-titre">1. Travail 100 % hors ligne et données locales</h2>
+        <p>
+          Toutes vos données sont enregistrées directement sur votre appareil. Aucune connexion Internet n'est
+          requise pour saisir, rechercher, filtrer, imprimer ou exporter vos documents PDF et CSV.
+        </p>
+      </article>
+      <article className="carte aide-carte">
+        <h2 className="carte-titre">2. Mises à jour ponctuelles et journal des nouveautés</h2>
+        <p>
+          Les notes de chaque version se lisent à tout moment, même sans Internet, dans « Mises à jour &
+          Nouveautés ». Vérifier les mises à jour laisse vos données intactes.
+        </p>
+        {onOuvrirMisesAJour && (
+          <button type="button" className="btn btn-secondaire aide-carte-action" onClick={onOuvrirMisesAJour}>
+            <Icone nom="mises_a_jour" />
+            Ouvrir Mises à jour & Nouveautés
+          </button>
+        )}
+      </article>
+      <article className="carte aide-carte">
+        <h2 className="carte-titre">3. Sauvegardes chiffrées et sécurité</h2>
+        <p>
+          Dans <strong>Paramètres</strong>, exportez régulièrement une sauvegarde chiffrée protégée par votre
+          phrase secrète. Verrouillez votre session en un clic avec le bouton cadenas dans la barre supérieure.
+        </p>
+      </article>
+    </div>
+  );
+}
+
+function CarteModule({ sujet, onOuvrir }: { sujet: SujetModule; onOuvrir: () => void }) {
+  return (
+    <article className="carte aide-module">
+      <h2 className="carte-titre">Module : {sujet.nom}</h2>
+      <p>
+        Objet géré : <strong>{sujet.objetCentral}</strong> · Document associé : <strong>{sujet.document}</strong>.
+      </p>
+      <ol className="aide-etapes">
+        <li>
+          Touchez le bouton carré <strong>« + »</strong> en haut à droite de la liste pour ouvrir le formulaire de
+          création.
+        </li>
+        <li>
+          Renseignez les champs obligatoires : <strong>{sujet.champsASaisir.join(', ')}</strong>.
+        </li>
+        <li>
+          Ouvrez n'importe quelle ligne pour consulter la fiche complète, modifier, partager sur WhatsApp, afficher{' '}
+          <strong>Aperçu & PDF A4</strong> ou <strong>Imprimer</strong>.
+        </li>
+        <li>
+          Utilisez <strong>Fiche vierge</strong> en tête de liste pour imprimer un relevé papier à remplir sur le
+          terrain puis reporter sans doublon, ou <strong>CSV</strong> pour exporter / importer vos tableaux.
+        </li>
+      </ol>
+      <div>
+        <button type="button" className="btn btn-primaire" onClick={onOuvrir}>
+          <Icone nom={sujet.icone} />
+          Ouvrir {sujet.nom}
+        </button>
+      </div>
+    </article>
+  );
+}
+
+export function EcranAide({ catalogue, structure, onOuvrirModule, onOuvrirFormation, onOuvrirMisesAJour }: ProprietesAide) {
+  const [sujet, setSujet] = useState<string>(PRISE_EN_MAIN);
+  const [message, setMessage] = useState<{ texte: string; erreur: boolean } | null>(null);
+  const [guideEnCours, setGuideEnCours] = useState(false);
+  const sujets = catalogue.map(sujetModule);
+  const sujetChoisi = sujets.find((s) => s.id === sujet);
+
+  const guide = async () => {
+    setGuideEnCours(true);
+    try {
+      const resultat = await exporterPdf(optionsGuide(catalogue, structure), NOM_FICHIER_GUIDE, true);
+      setMessage({ texte: messageExportGuide(resultat), erreur: !resultat.ok });
+    } catch {
+      setMessage({ texte: messageExportGuide(null), erreur: true });
+    } finally {
+      setGuideEnCours(false);
+    }
+  };
+
+  return (
+    <>
+      <section className="carte aide-entete">
+        <div>
+          <h1 className="titre-page">Aide interactive hors ligne — {APPLICATION.nom}</h1>
+          <p className="sous-titre-page">
+            Guide pas-à-pas disponible sans Internet · Assistance WhatsApp :{' '}
+            <strong className="chiffres">{EDITEUR.telephoneSupport}</strong>
+          </p>
+        </div>
+        <div className="rangee-boutons">
+          <button
+            type="button"
+            className="btn btn-primaire"
+            disabled={guideEnCours}
+            aria-busy={guideEnCours}
+            onClick={guide}
+          >
+            {guideEnCours ? <span className="roue" aria-hidden="true" /> : <Icone nom="guide" />}
+            Guide PDF / Imprimer
+          </button>
+          <button type="button" className="btn btn-secondaire" onClick={onOuvrirFormation}>
+            <Icone nom="formation" />
+            Ouvrir la Formation
+          </button>
+        </div>
+      </section>
+
+      {message && <CarteMessage message={message.texte} erreur={message.erreur} onFermer={() => setMessage(null)} />}
+
+      <div className="aide-sujets" role="group" aria-label="Sujets d'aide">
+        <button
+          type="button"
+          className="aide-sujet"
+          aria-pressed={sujet === PRISE_EN_MAIN}
+          onClick={() => setSujet(PRISE_EN_MAIN)}
+        >
+          <Icone nom="aide" />
+          Prise en main
+        </button>
+        {sujets.map((s) => (
+          <button
+            key={s.id}
+            type="button"
+            className="aide-sujet"
+            aria-pressed={sujet === s.id}
+            onClick={() => setSujet(s.id)}
+          >
+            <Icone nom={s.icone} />
+            {s.nomCourt}
+          </button>
+        ))}
+      </div>
+
+      {sujetChoisi ? (
+        <CarteModule sujet={sujetChoisi} onOuvrir={() => onOuvrirModule(sujetChoisi.id)} />
+      ) : (
+        <CartesPriseEnMain onOuvrirMisesAJour={onOuvrirMisesAJour} />
+      )}
+    </>
+  );
+}
+
+/** The help screen as the shell shows it. */
+export function EcranAideShell() {
+  const shell = useShell();
+  return (
+    <EcranAide
+      catalogue={CATALOGUE}
+      structure={shell.structure}
+      onOuvrirModule={shell.ouvrirModule}
+      onOuvrirFormation={() => shell.ouvrirEcran('formation')}
+      onOuvrirMisesAJour={shell.collaborateur ? undefined : () => shell.ouvrirEcran('mises_a_jour')}
+    />
+  );
+}

@@ -1,0 +1,212 @@
+// The audit journal screen: the newest entries, their fingerprints, the verification of the
+// whole chain and the A4 document of the listed entries.
+import { useEffect, useRef, useState } from 'react';
+import { exporterPdf } from '../../documents/pdf';
+import { imprimerDocument } from '../../documents/html';
+import { verifierJournal, type EntreeJournal } from '../journal';
+import { CarteMessage } from '../shell/CarteMessage';
+import { useShell } from '../shell/contexte';
+import { Icone } from '../shell/Icone';
+import {
+  COLONNES_JOURNAL,
+  DUREE_COPIE_MS,
+  empreinteCourte,
+  formaterHorodatage,
+  infobulleEmpreinte,
+  messageVerification,
+} from './affichage';
+import {
+  messageExportJournal,
+  messageImpressionJournal,
+  nomFichierJournal,
+  optionsDocumentJournal,
+  ORIENTATION_JOURNAL,
+} from './document';
+import { chargerDernieresEntrees } from './lecture';
+import { copierTexte } from './presse-papiers';
+import './journal.css';
+
+interface Verification {
+  readonly intact: boolean;
+  readonly message: string;
+}
+
+interface Message {
+  readonly texte: string;
+  readonly erreur: boolean;
+}
+
+const texteErreur = (e: unknown): string => (e instanceof Error ? e.message : String(e));
+
+function BoutonEmpreinte({ hash }: { hash: string }) {
+  const [etat, setEtat] = useState<'repos' | 'copie' | 'echec'>('repos');
+  const minuterie = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(minuterie.current), []);
+
+  const copier = async () => {
+    const ok = await copierTexte(hash);
+    setEtat(ok ? 'copie' : 'echec');
+    clearTimeout(minuterie.current);
+    minuterie.current = setTimeout(() => setEtat('repos'), DUREE_COPIE_MS);
+  };
+
+  const infobulle = infobulleEmpreinte(hash);
+  return (
+    <button type="button" className="btn-empreinte" title={infobulle} aria-label={infobulle} onClick={copier}>
+      <code className="chiffres">{empreinteCourte(hash)}</code>
+      <span className="empreinte-etat" aria-live="polite">
+        {etat === 'copie' ? 'Copié' : etat === 'echec' ? 'Copie impossible' : <Icone nom="copier" taille="petite" />}
+      </span>
+    </button>
+  );
+}
+
+export function EcranJournal() {
+  const shell = useShell();
+  const [entrees, setEntrees] = useState<EntreeJournal[] | null>(null);
+  const [verification, setVerification] = useState<Verification | null>(null);
+  const [verificationEnCours, setVerificationEnCours] = useState(false);
+  const [exportEnCours, setExportEnCours] = useState(false);
+  const [message, setMessage] = useState<Message | null>(null);
+
+  // Loaded once when the screen opens; not refreshed while it stays open.
+  useEffect(() => {
+    let actif = true;
+    chargerDernieresEntrees()
+      .then((lues) => actif && setEntrees(lues))
+      .catch((e: unknown) => {
+        if (!actif) return;
+        setEntrees([]);
+        setMessage({ texte: `Lecture du journal impossible : ${texteErreur(e)}`, erreur: true });
+      });
+    return () => {
+      actif = false;
+    };
+  }, []);
+
+  const liste = entrees ?? [];
+  const vide = liste.length === 0;
+  const options = () =>
+    optionsDocumentJournal(liste, shell.structure, verification?.message ?? null, ORIENTATION_JOURNAL);
+
+  const verifier = async () => {
+    setVerificationEnCours(true);
+    try {
+      const resultat = await verifierJournal();
+      setVerification({ intact: resultat.intact, message: messageVerification(resultat) });
+    } catch (e) {
+      setMessage({ texte: `Vérification impossible : ${texteErreur(e)}`, erreur: true });
+    } finally {
+      setVerificationEnCours(false);
+    }
+  };
+
+  const apercu = async () => {
+    setExportEnCours(true);
+    try {
+      const resultat = await exporterPdf(options(), nomFichierJournal(ORIENTATION_JOURNAL), true);
+      setMessage({ texte: messageExportJournal(resultat), erreur: !resultat.ok });
+    } catch {
+      setMessage({ texte: messageExportJournal(null), erreur: true });
+    } finally {
+      setExportEnCours(false);
+    }
+  };
+
+  const imprimer = () => {
+    try {
+      const resultat = imprimerDocument(options());
+      setMessage({ texte: messageImpressionJournal(resultat), erreur: !resultat.ok });
+    } catch {
+      setMessage({ texte: messageImpressionJournal(null), erreur: true });
+    }
+  };
+
+  return (
+    <>
+      <div className="journal-entete">
+        <h1 className="titre-page masque-sur-telephone">Journal d'audit SHA-256</h1>
+        <div className="rangee-boutons">
+          <button
+            type="button"
+            className="btn btn-secondaire"
+            disabled={vide || exportEnCours}
+            aria-busy={exportEnCours}
+            onClick={apercu}
+          >
+            {exportEnCours ? <span className="roue" aria-hidden="true" /> : <Icone nom="apercu" />}
+            Aperçu & PDF A4
+          </button>
+          <button type="button" className="btn btn-secondaire" disabled={vide} onClick={imprimer}>
+            <Icone nom="imprimer" />
+            Imprimer
+          </button>
+          <button
+            type="button"
+            className="btn btn-primaire"
+            disabled={verificationEnCours}
+            aria-busy={verificationEnCours}
+            onClick={verifier}
+          >
+            {verificationEnCours ? <span className="roue" aria-hidden="true" /> : <Icone nom="journal" />}
+            Vérifier l'intégrité SHA-256
+          </button>
+        </div>
+      </div>
+
+      {verification && (
+        <div className={`journal-verification ${verification.intact ? 'intacte' : 'anomalie'}`} role="status">
+          <Icone nom={verification.intact ? 'check' : 'alerte'} />
+          <p>{verification.message}</p>
+        </div>
+      )}
+
+      {message && (
+        <CarteMessage message={message.texte} erreur={message.erreur} onFermer={() => setMessage(null)} />
+      )}
+
+      <div className="journal-table-cadre">
+        <table className="journal-table">
+          <thead>
+            <tr>
+              {COLONNES_JOURNAL.map((c) => (
+                <th key={c} scope="col">
+                  {c}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody>
+            {entrees === null ? (
+              <tr className="journal-ligne-info">
+                <td colSpan={COLONNES_JOURNAL.length}>Chargement du journal…</td>
+              </tr>
+            ) : vide ? (
+              <tr className="journal-ligne-info">
+                <td colSpan={COLONNES_JOURNAL.length}>Aucune opération enregistrée dans le journal.</td>
+              </tr>
+            ) : (
+              liste.map((e) => (
+                <tr key={e.id}>
+                  <td data-libelle={COLONNES_JOURNAL[0]} className="chiffres journal-horodatage">
+                    {formaterHorodatage(e.horodatage)}
+                  </td>
+                  <td data-libelle={COLONNES_JOURNAL[1]}>{e.utilisateur}</td>
+                  <td data-libelle={COLONNES_JOURNAL[2]} className="journal-action">
+                    {e.action}
+                  </td>
+                  <td data-libelle={COLONNES_JOURNAL[3]} className="journal-cible">
+                    {e.cible}
+                  </td>
+                  <td data-libelle={COLONNES_JOURNAL[4]}>
+                    <BoutonEmpreinte hash={e.hash_courant} />
+                  </td>
+                </tr>
+              ))
+            )}
+          </tbody>
+        </table>
+      </div>
+    </>
+  );
+}

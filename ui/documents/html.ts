@@ -13,6 +13,7 @@ import {
   BLEU,
   boitesParRangee,
   fonctionSignataire,
+  insecable,
   libelleFormatA4,
   lignesMentions,
   logoAffiche,
@@ -75,7 +76,11 @@ tr { break-inside: avoid; page-break-inside: avoid; }
 th { color: #FFFFFF; background: ${BLEU}; border: 0.75pt solid #93A8D8; font-weight: 700; }
 td { border: 0.75pt solid #94A3B8; overflow-wrap: anywhere; word-break: break-word; }
 tbody tr:nth-child(even) td { background: #F8FAFC; }
-tbody tr.totaux td { background: #E4E7EC; font-weight: 700; }
+tbody tr.totaux td { background: #E4E7EC; font-weight: 700; }${
+    options.hauteurLigneMinPt
+      ? `\ntbody tr:not(.totaux) td { height: ${options.hauteurLigneMinPt}pt; }`
+      : ''
+  }
 .section { margin: 4px 0 10px; break-inside: avoid; page-break-inside: avoid; }
 .section.simple, .section.juridique { border-radius: 6px; padding: 8px 10px; }
 .section.simple { border: 0.75pt solid #CBD5E1; background: #F8FAFC; }
@@ -109,7 +114,7 @@ function cellule(
 ): string {
   const pad = PADDING_CSS[a?.pad ?? densite];
   const v = a?.v ?? 'middle';
-  return `<${balise} style="text-align:${h};vertical-align:${v};padding:${pad}">${echapperHtml(texte)}</${balise}>`;
+  return `<${balise} style="text-align:${h};vertical-align:${v};padding:${pad}">${echapperHtml(insecable(texte))}</${balise}>`;
 }
 
 function tableau(options: OptionsDocument): string {
@@ -154,7 +159,7 @@ function boite(p: PaireFiche): string {
   const classes = ['boite', p.estMontant ? 'montant' : '', p.pleineLargeur ? 'large' : '']
     .filter(Boolean)
     .join(' ');
-  return `<div class="${classes}"><div class="libelle">${echapperHtml(p.libelle)}</div><div class="valeur">${echapperHtml(p.valeur)}</div></div>`;
+  return `<div class="${classes}"><div class="libelle">${echapperHtml(p.libelle)}</div><div class="valeur">${echapperHtml(insecable(p.valeur))}</div></div>`;
 }
 
 function section(s: SectionDocument): string {

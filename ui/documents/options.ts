@@ -63,6 +63,8 @@ export interface OptionsDocument {
   densiteTableau?: Densite;
   sections?: readonly SectionDocument[];
   signable?: boolean;
+  /** Lowest height of the table's body rows, in points (room to write by hand). */
+  hauteurLigneMinPt?: number;
 }
 
 export const BLEU = '#1D3F91';
@@ -81,6 +83,14 @@ export function lignesMentions(options: OptionsDocument): string[] {
   ]
     .map((l) => l.trim())
     .filter((l) => l !== '');
+}
+
+/**
+ * Keeps a number's digit groups and its unit on one line ("175 000 FCFA" never wraps
+ * inside the amount) by turning those spaces into no-break spaces.
+ */
+export function insecable(texte: string): string {
+  return texte.replace(/(\d) (?=\d{3}(?!\d)|[^\s\d]{1,5}(?=\s|$))/g, '$1\u00A0');
 }
 
 export const titreMajuscules = (titre: string): string => titre.toLocaleUpperCase('fr-FR');

@@ -29,6 +29,7 @@ import {
   BLEU,
   boitesParRangee,
   fonctionSignataire,
+  insecable,
   libelleFormatA4,
   lignesMentions,
   logoAffiche,
@@ -146,8 +147,8 @@ function boite(p: PaireFiche): Content {
         margin: [0, 0, 0, 2],
       },
       p.estMontant
-        ? { text: p.valeur, fontSize: 9.5, bold: true, color: BLEU, alignment: 'right' }
-        : { text: p.valeur, fontSize: 9.5, color: TEXTE, alignment: 'left' },
+        ? { text: insecable(p.valeur), fontSize: 9.5, bold: true, color: BLEU, alignment: 'right' }
+        : { text: insecable(p.valeur), fontSize: 9.5, color: TEXTE, alignment: 'left' },
     ],
     {
       fond: p.estMontant ? FOND_MONTANT : FOND_CLAIR,
@@ -169,7 +170,7 @@ function boitePleineLargeur(p: PaireFiche): Content {
         color: SECONDAIRE,
         margin: [0, 0, 0, 2],
       },
-      { text: p.valeur, fontSize: 9.2, color: TEXTE },
+      { text: insecable(p.valeur), fontSize: 9.2, color: TEXTE },
     ],
     { fond: FOND_CLAIR, trait: 0.65, couleur: BORDURE_BOITE, padH: 7, padV: 5 },
     [0, 0, 0, 6],
@@ -218,10 +219,13 @@ function cellule(
   densite: Densite,
   orientation: Orientation,
 ): ContentText & TableCellProperties {
+  const v = alignement?.v ?? 'middle';
   return {
-    text: texte ?? '',
+    text: insecable(texte ?? ''),
     alignment: h,
-    margin: margesCellule(orientation, alignement?.pad ?? densite, alignement?.v ?? 'middle'),
+    // The margins give the row its room; the alignment places the text in a taller row.
+    verticalAlignment: v,
+    margin: margesCellule(orientation, alignement?.pad ?? densite, v),
   };
 }
 
@@ -271,7 +275,7 @@ function tableau(options: OptionsDocument, orientation: Orientation): Content {
     const totaux = options.ligneTotaux;
     body.push(
       Array.from({ length: n }, (_, c) => ({
-        text: totaux[c] ?? '',
+        text: insecable(totaux[c] ?? ''),
         bold: true,
         fillColor: FOND_TOTAUX,
         alignment: options.alignements?.[c] ?? 'left',
@@ -284,6 +288,8 @@ function tableau(options: OptionsDocument, orientation: Orientation): Content {
       headerRows: 1,
       dontBreakRows: true,
       widths: Array.from({ length: n }, () => '*'),
+      heights: (ligne: number) =>
+        ligne > 0 && options.hauteurLigneMinPt ? options.hauteurLigneMinPt : 'auto',
       body,
     },
     layout: LIGNES_TABLEAU,
@@ -517,6 +523,8 @@ export async function exporterPdf(
 // ---------------------------------------------------------------- empty paper form
 
 export const LIGNES_VIERGE = { portrait: 12, landscape: 10 } as const;
+// Rows tall enough to write in by hand while the form still fits on one page.
+const HAUTEUR_LIGNE_VIERGE = { portrait: 36, landscape: 30 } as const;
 
 /** The module's paper register: numbered empty rows to fill in the field and enter later. */
 export function optionsFicheVierge(
@@ -545,5 +553,6 @@ export function optionsFicheVierge(
     lignes,
     alignements: entetes.map((_, i) => (i === 0 || i === entetes.length - 2 ? 'center' : 'left')),
     signable: false,
+    hauteurLigneMinPt: HAUTEUR_LIGNE_VIERGE[o],
   };
 }

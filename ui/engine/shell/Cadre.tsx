@@ -36,13 +36,15 @@ export interface ProprietesCadre {
   theme: Theme;
   basculerTheme: () => void;
   rappelMiseAJour: boolean;
+  /** The interface runs in a collaborator's browser (the Wi-Fi client sets it). */
+  collaborateur?: boolean;
   /** Hands the shell's back operation to the system back action (null when gone). */
   definirRetourSysteme: (retour: (() => void) | null) => void;
 }
 
 export function Cadre(p: ProprietesCadre) {
   const { compte, disposition } = p;
-  const collaborateur = false; // the collaborator client brings its own frame state
+  const collaborateur = p.collaborateur ?? false;
   const droits = useMemo(() => droitsDuRole(compte.role), [compte.role]);
   const [nav, setNav] = useState(() => etatInitial(CATALOGUE[0].id));
   const [barreMasquee, setBarreMasquee] = useState(false);

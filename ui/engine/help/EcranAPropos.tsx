@@ -7,6 +7,8 @@ import './aide.css';
 export interface ProprietesAPropos {
   /** Absent in collaborator mode: no update entry there. */
   readonly onOuvrirMisesAJour?: () => void;
+  /** On phones the context bar carries the page's level-1 title. */
+  readonly sousContexte?: boolean;
 }
 
 /** The publisher's card: light whatever the theme, as a printed letterhead. */
@@ -31,7 +33,8 @@ export function CarteEditeur() {
   );
 }
 
-export function EcranAPropos({ onOuvrirMisesAJour }: ProprietesAPropos) {
+export function EcranAPropos({ onOuvrirMisesAJour, sousContexte = false }: ProprietesAPropos) {
+  const Titre = sousContexte ? 'h2' : 'h1';
   return (
     <>
       <section className="carte apropos-entete">
@@ -40,7 +43,7 @@ export function EcranAPropos({ onOuvrirMisesAJour }: ProprietesAPropos) {
           <img className="apropos-logo" src={EDITEUR.logo} alt="Logo officiel OKAPIX" />
         </div>
         <div className="apropos-titres">
-          <h1 className="titre-page">À propos — {APPLICATION.nom}</h1>
+          <Titre className="titre-page">À propos — {APPLICATION.nom}</Titre>
           <p className="sous-titre-page">Version publique {APPLICATION.version}</p>
         </div>
         {onOuvrirMisesAJour && (
@@ -76,6 +79,9 @@ export function EcranAPropos({ onOuvrirMisesAJour }: ProprietesAPropos) {
 export function EcranAProposShell() {
   const shell = useShell();
   return (
-    <EcranAPropos onOuvrirMisesAJour={shell.collaborateur ? undefined : () => shell.ouvrirEcran('mises_a_jour')} />
+    <EcranAPropos
+      onOuvrirMisesAJour={shell.collaborateur ? undefined : () => shell.ouvrirEcran('mises_a_jour')}
+      sousContexte={shell.disposition === 'telephone'}
+    />
   );
 }

@@ -17,6 +17,8 @@ export interface ProprietesAide {
   readonly onOuvrirFormation: () => void;
   /** Absent in collaborator mode: no update entry there. */
   readonly onOuvrirMisesAJour?: () => void;
+  /** On phones the context bar carries the page's level-1 title. */
+  readonly sousContexte?: boolean;
 }
 
 const PRISE_EN_MAIN = 'prise_en_main';
@@ -89,7 +91,15 @@ function CarteModule({ sujet, onOuvrir }: { sujet: SujetModule; onOuvrir: () => 
   );
 }
 
-export function EcranAide({ catalogue, structure, onOuvrirModule, onOuvrirFormation, onOuvrirMisesAJour }: ProprietesAide) {
+export function EcranAide({
+  catalogue,
+  structure,
+  onOuvrirModule,
+  onOuvrirFormation,
+  onOuvrirMisesAJour,
+  sousContexte = false,
+}: ProprietesAide) {
+  const Titre = sousContexte ? 'h2' : 'h1';
   const [sujet, setSujet] = useState<string>(PRISE_EN_MAIN);
   const [message, setMessage] = useState<{ texte: string; erreur: boolean } | null>(null);
   const [guideEnCours, setGuideEnCours] = useState(false);
@@ -112,7 +122,7 @@ export function EcranAide({ catalogue, structure, onOuvrirModule, onOuvrirFormat
     <>
       <section className="carte aide-entete">
         <div>
-          <h1 className="titre-page">Aide interactive hors ligne — {APPLICATION.nom}</h1>
+          <Titre className="titre-page">Aide interactive hors ligne — {APPLICATION.nom}</Titre>
           <p className="sous-titre-page">
             Guide pas-à-pas disponible sans Internet · Assistance WhatsApp :{' '}
             <strong className="chiffres">{EDITEUR.telephoneSupport}</strong>
@@ -181,6 +191,7 @@ export function EcranAideShell() {
       onOuvrirModule={shell.ouvrirModule}
       onOuvrirFormation={() => shell.ouvrirEcran('formation')}
       onOuvrirMisesAJour={shell.collaborateur ? undefined : () => shell.ouvrirEcran('mises_a_jour')}
+      sousContexte={shell.disposition === 'telephone'}
     />
   );
 }

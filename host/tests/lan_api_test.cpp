@@ -1,0 +1,790 @@
+// The LAN API's rules over WifiState: sign-in, invitations, sessions,
+// mutations, snapshot, pull and revocation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/lan/api.hpp"
+#include "host/lan/sessions.hpp"
+#include "host/tests/lan_fixture.hpp"
+
+namespace {
+
+using namespace okapix::lan;
+using namespace okapix::tests::lan;
+
+// ---- refusals without a session ------------------------------------------------
+
+struct CasRefus {
+  const char* nom;
+  Route route;
+  const char* requete;
+  const char* corps;
+  int statut;
+  const char* erreur;
+};
+
+class LanRefusSansSession : public ::testing::TestWithParam<CasRefus> {};
+
+TEST_P(LanRefusSansSession, RepondLeStatutEtLeMessage) {
+  const CasRefus& cas = GetParam();
+  EtatExemple e;
+  const Json avant_invitations = Json(e.etat.invitations);
+  const auto revision = e.etat.revision;
+  const ReponseApi r = appeler_brut(e.etat, cas.route, cas.corps, "", T0, cas.requete);
+  EXPECT_EQ(r.statut, cas.statut);
+  EXPECT_EQ(r.corps, Json::parse(std::string(R"({"ok":false,"erreur":")") + cas.erreur + "\"}"));
+  EXPECT_EQ(e.etat.revision, revision);
+  EXPECT_TRUE(e.etat.sessions.empty());
+  EXPECT_FALSE(e.etat.comptes_modifies);
+  if (std::string(cas.nom) != "invitation_expiree") {
+    EXPECT_EQ(Json(e.etat.invitations), avant_invitations);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanRefusSansSession,
+    ::testing::Values(
+        CasRefus{"sel_inconnu", Route::Salt, "identifiant=personne", "", 404,
+                 "Identifiant collaborateur introuvable sur l'appareil maître."},
+        CasRefus{"sel_sans_identifiant", Route::Salt, "", "", 404,
+                 "Identifiant collaborateur introuvable sur l'appareil maître."},
+        CasRefus{"sel_compte_inactif", Route::Salt, "identifiant=ancien", "", 403,
+                 "Ce compte a été révoqué par le Propriétaire."},
+        CasRefus{"invitation_inconnue", Route::Rejoindre, "", R"({"code":"999999"})", 404,
+                 "Code d'invitation introuvable sur l'appareil maître."},
+        CasRefus{"invitation_code_nombre", Route::Rejoindre, "", R"({"code":111111})", 404,
+                 "Code d'invitation introuvable sur l'appareil maître."},
+        CasRefus{"invitation_consommee", Route::Rejoindre, "", R"({"code":"222222"})", 400,
+                 "Cette invitation a déjà été utilisée."},
+        CasRefus{"invitation_annulee", Route::Rejoindre, "", R"({"code":" 333333 "})", 400,
+                 "Cette invitation a été annulée."},
+        CasRefus{"invitation_expiree", Route::Rejoindre, "", R"({"code":"444444"})", 400,
+                 "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire."},
+        CasRefus{"invitation_sans_compte", Route::Rejoindre, "", R"({"code":"555555"})", 404,
+                 "Compte collaborateur associé introuvable."},
+        CasRefus{"invitation_compte_inactif", Route::Rejoindre, "", R"({"code":"666666"})", 403,
+                 "Ce compte collaborateur a été révoqué."},
+        CasRefus{"connexion_inconnue", Route::Login, "", R"({"identifiant":"personne","pin_hash_hex":"x"})", 401,
+                 "Identifiant introuvable sur l'appareil maître."},
+        CasRefus{"connexion_corps_illisible", Route::Login, "", "{pas du json", 401,
+                 "Identifiant introuvable sur l'appareil maître."},
+        CasRefus{"connexion_compte_inactif", Route::Login, "", R"({"identifiant":"ancien","pin_hash_hex":"pin4"})", 403,
+                 "Ce compte collaborateur a été révoqué par le Propriétaire."},
+        CasRefus{"connexion_mauvais_pin", Route::Login, "", R"({"identifiant":"proprio","pin_hash_hex":"faux"})", 401,
+                 "Code PIN incorrect."},
+        CasRefus{"connexion_pin_vide", Route::Login, "", R"({"identifiant":"proprio","pin_hash_hex":""})", 401,
+                 "Code PIN incorrect."},
+        CasRefus{"connexion_pin_non_texte", Route::Login, "", R"({"identifiant":"proprio","pin_hash_hex":1})", 401,
+                 "Code PIN incorrect."},
+        CasRefus{"connexion_mot_de_passe_vide", Route::Login, "",
+                 R"({"identifiant":"awa.diop","pin_hash_hex":"pin1","mot_de_passe_hash_hex":""})", 401,
+                 "Mot de passe incorrect."},
+        CasRefus{"connexion_mauvais_mot_de_passe", Route::Login, "",
+                 R"({"identifiant":"awa.diop","pin_hash_hex":"pin1","mot_de_passe_hash_hex":"mdp2"})", 401,
+                 "Mot de passe incorrect."},
+        CasRefus{"premier_acces_sans_nouvelles_valeurs", Route::Login, "",
+                 R"({"identifiant":"nouveau","pin_hash_hex":"pin5","mot_de_passe_hash_hex":"mdp5",
+                     "nouveau_sel_hex":"s55","nouveau_pin_hash_hex":"p55"})",
+                 400,
+                 "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et votre "
+                 "nouveau PIN à 6 chiffres."},
+        CasRefus{"instantane_sans_jeton", Route::Snapshot, "", "", 401, "Jeton de session manquant."},
+        CasRefus{"mutation_sans_jeton", Route::Mutate, "", R"({"type":"upsert"})", 401, "Jeton de session manquant."}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(LanApi, SessionInconnueRefusee) {
+  EtatExemple e;
+  for (const Route route : {Route::Snapshot, Route::Mutate}) {
+    const ReponseApi r = appeler(e.etat, route, Json::object(), std::string(64, 'a'));
+    EXPECT_EQ(r.statut, 401);
+    EXPECT_EQ(r.corps["erreur"], "Session inconnue ou expirée.");
+  }
+}
+
+// ---- info, salt, invitations, sign-in --------------------------------------------
+
+TEST(LanApi, InfoDonneLeNomDeLaStructureOuLeDefaut) {
+  EtatExemple e;
+  const ReponseApi r = appeler(e.etat, Route::Info, Json::object());
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps, Json::parse(R"({"mode_principal":true,"app_nom":"OKAPIX Folkora Pro","app_version":"2.1.0",
+                                    "structure_nom":"Troupe Lokolé","revision":2})"));
+  e.etat.structure = Json::parse(R"({"nomOrganisme":12})");
+  EXPECT_EQ(appeler(e.etat, Route::Info, Json::object()).corps["structure_nom"], "Mon Entreprise");
+}
+
+TEST(LanApi, IdentifiantAvecMajusculesEtEspacesTrouveLeCompte) {
+  EtatExemple e;
+  const ReponseApi sel = appeler_brut(e.etat, Route::Salt, "", "", T0, "identifiant=%20%20AWA.Diop+");
+  EXPECT_EQ(sel.statut, 200);
+  EXPECT_EQ(sel.corps, Json::parse(R"({"ok":true,"sel_hex":"s1","a_mot_de_passe":true,"premier_acces":false})"));
+  const ReponseApi sel_nouveau = appeler_brut(e.etat, Route::Salt, "", "", T0, "identifiant=Nouveau");
+  EXPECT_EQ(sel_nouveau.corps, Json::parse(R"({"ok":true,"sel_hex":"s5","a_mot_de_passe":true,"premier_acces":true})"));
+  const ReponseApi sel_proprio = appeler_brut(e.etat, Route::Salt, "", "", T0, "identifiant=proprio");
+  EXPECT_EQ(sel_proprio.corps["a_mot_de_passe"], false);
+
+  const ReponseApi connexion = appeler(
+      e.etat, Route::Login, Json::parse(R"({"identifiant":"  AWA.DIOP ","pin_hash_hex":"pin1","mot_de_passe_hash_hex":"mdp1"})"));
+  EXPECT_EQ(connexion.statut, 200);
+  EXPECT_EQ(connexion.corps["compte"]["id"], "c-gest");
+}
+
+TEST(LanApi, IdentifiantEnMinusculesUnicode) {
+  EtatExemple e;
+  e.etat.comptes.push_back(compte("c-e", "Élodie", "operateur", true, "pin9", ""));
+  const ReponseApi r = appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"ÉLODIE","pin_hash_hex":"pin9"})"));
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps["compte"]["id"], "c-e");
+}
+
+TEST(LanApi, ConnexionCreeUneSessionEtRepondLeComptePublic) {
+  EtatExemple e;
+  const std::string long_label = std::string(79, 'x') + "éé";  // 81 characters
+  const ReponseApi r = appeler(e.etat, Route::Login,
+                               Json{{"identifiant", "proprio"}, {"pin_hash_hex", "pin0"}, {"device_label", long_label}});
+  ASSERT_EQ(r.statut, 200);
+  const std::string jeton = r.corps["token"];
+  EXPECT_EQ(jeton.size(), 64u);
+  EXPECT_EQ(jeton.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(r.corps["compte"], Json::parse(R"({"id":"c-prop","identifiant":"Proprio","nom_complet":"Propriétaire",
+                                              "role":"proprietaire","actif":true,"premier_acces":false})"));
+  EXPECT_EQ(r.corps["structure"], e.etat.structure);
+  EXPECT_EQ(r.corps["revision"], 2);
+  ASSERT_EQ(e.etat.sessions.size(), 1u);
+  Json attendue = Json::object();
+  attendue["token"] = jeton;
+  attendue["compte_id"] = "c-prop";
+  attendue["identifiant"] = "Proprio";
+  attendue["nom_complet"] = "Propriétaire";
+  attendue["role"] = "proprietaire";
+  attendue["device_label"] = std::string(79, 'x') + "é";
+  attendue["cree_le_ms"] = T0;
+  attendue["derniere_activite_ms"] = T0;
+  attendue["expire_le_ms"] = T0 + 86'400'000;
+  attendue["revoquee"] = false;
+  EXPECT_EQ(e.etat.sessions[0], attendue);
+
+  // Without a label, or with one that is not a text.
+  appeler(e.etat, Route::Login, Json{{"identifiant", "proprio"}, {"pin_hash_hex", "pin0"}, {"device_label", 5}});
+  EXPECT_EQ(e.etat.sessions[1]["device_label"], "Appareil collaborateur");
+  EXPECT_NE(e.etat.sessions[1]["token"], jeton);
+}
+
+TEST(LanApi, PremierAccesRemplaceSelEtEmpreintesEtRemonteAuTirage) {
+  EtatExemple e;
+  const ReponseApi r = appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"pin5",
+      "mot_de_passe_hash_hex":"mdp5","nouveau_sel_hex":"s55","nouveau_pin_hash_hex":"p55","nouveau_mdp_hash_hex":"m55"})"));
+  ASSERT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps["compte"]["premier_acces"], false);
+  EXPECT_FALSE(r.corps["compte"].contains("sel_hex"));
+  const Json& stocke = e.etat.comptes[5];
+  EXPECT_EQ(stocke["sel_hex"], "s55");
+  EXPECT_EQ(stocke["pin_hash_hex"], "p55");
+  EXPECT_EQ(stocke["mot_de_passe_hash_hex"], "m55");
+  EXPECT_EQ(stocke["premier_acces"], false);
+
+  // A newer snapshot does not undo the change before the host has pulled it.
+  appliquer_snapshot(e.etat, snapshot_exemple());
+  EXPECT_EQ(e.etat.comptes[5]["pin_hash_hex"], "p55");
+
+  const Json tirage = tirer_mutations(e.etat, T0);
+  ASSERT_TRUE(tirage["comptes_maj"].is_array());
+  EXPECT_EQ(tirage["comptes_maj"][5]["pin_hash_hex"], "p55");
+  EXPECT_TRUE(tirage["invitations_maj"].is_null());
+  EXPECT_TRUE(tirer_mutations(e.etat, T0)["comptes_maj"].is_null());
+
+  // The old PIN no longer signs in; the new ones do.
+  EXPECT_EQ(appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"pin5",
+      "mot_de_passe_hash_hex":"mdp5"})")).statut, 401);
+  EXPECT_EQ(appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"p55",
+      "mot_de_passe_hash_hex":"m55"})")).statut, 200);
+}
+
+TEST(LanApi, CompteSansMotDePasseSeConnecteAvecLePinSeul) {
+  EtatExemple e;
+  EXPECT_EQ(appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"proprio","pin_hash_hex":"pin0",
+      "mot_de_passe_hash_hex":""})")).statut, 200);
+}
+
+TEST(LanApi, InvitationOuverteDeuxFoisPuisConsommeeALaConnexion) {
+  EtatExemple e;
+  for (int fois = 0; fois < 2; ++fois) {
+    const ReponseApi r = appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":" 111111 ","device_label":"tel"})"));
+    ASSERT_EQ(r.statut, 200) << fois;
+    EXPECT_EQ(r.corps, Json::parse(R"({"ok":true,"identifiant":"nouveau","nom_complet":"Nouveau Venu","role":"operateur",
+                                      "premier_acces":true,"a_mot_de_passe":true,"sel_hex":"s5"})"));
+    EXPECT_EQ(e.etat.invitations[0]["statut"], "reservee");
+  }
+  EXPECT_TRUE(e.etat.invitations_modifiees);
+  const ReponseApi connexion = appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"pin5",
+      "mot_de_passe_hash_hex":"mdp5","nouveau_sel_hex":"a","nouveau_pin_hash_hex":"b","nouveau_mdp_hash_hex":"c",
+      "code_invite":" 111111 "})"));
+  ASSERT_EQ(connexion.statut, 200);
+  EXPECT_EQ(e.etat.invitations[0]["statut"], "consommee");
+  const ReponseApi encore = appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"111111"})"));
+  EXPECT_EQ(encore.statut, 400);
+  EXPECT_EQ(encore.corps["erreur"], "Cette invitation a déjà été utilisée.");
+  const Json tirage = tirer_mutations(e.etat, T0);
+  EXPECT_EQ(tirage["invitations_maj"][0]["statut"], "consommee");
+}
+
+TEST(LanApi, InvitationExpireeRemonteAuTirage) {
+  EtatExemple e;
+  EXPECT_EQ(appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"444444"})")).statut, 400);
+  EXPECT_EQ(e.etat.invitations[3]["statut"], "expiree");
+  const Json tirage = tirer_mutations(e.etat, T0);
+  ASSERT_TRUE(tirage["invitations_maj"].is_array());
+  EXPECT_EQ(tirage["invitations_maj"][3]["statut"], "expiree");
+  EXPECT_FALSE(e.etat.invitations_modifiees);
+}
+
+TEST(LanApi, InvitationReserveeNonEchueSeRouvre) {
+  EtatExemple e;
+  e.etat.invitations[0]["statut"] = "expiree";  // marked by an earlier check, but its time has not run out
+  EXPECT_EQ(appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"111111"})")).statut, 200);
+  e.etat.invitations[0]["expire_le_ms"] = 0;  // no limit
+  EXPECT_EQ(appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"111111"})")).statut, 200);
+}
+
+// ---- sign-in throttling --------------------------------------------------------
+
+const Json PIN_FAUX = Json::parse(R"({"identifiant":"proprio","pin_hash_hex":"faux"})");
+const Json PIN_BON = Json::parse(R"({"identifiant":"proprio","pin_hash_hex":"pin0"})");
+
+std::string message_blocage(int secondes) {
+  return "Trop de tentatives de connexion : réessayez dans " + std::to_string(secondes) + " secondes.";
+}
+
+TEST(LanLimitationConnexion, CinqEchecsBloquentTrenteSecondesPuisLeDelaiDouble) {
+  EtatExemple e;
+  std::int64_t t = T0;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(appeler(e.etat, Route::Login, PIN_FAUX, "", t).statut, 401) << i;
+  // Locked, even with the right PIN.
+  ReponseApi r = appeler(e.etat, Route::Login, PIN_BON, "", t);
+  EXPECT_EQ(r.statut, 429);
+  EXPECT_EQ(r.corps, Json({{"ok", false}, {"erreur", message_blocage(30)}}));
+  EXPECT_EQ(appeler(e.etat, Route::Login, PIN_BON, "", t + 29'001).corps["erreur"], message_blocage(1));
+  EXPECT_TRUE(e.etat.sessions.empty());
+
+  // Each failure after a lock doubles it: 60 s, 120 s, ... up to 15 minutes.
+  std::int64_t delai = 30'000;
+  for (const std::int64_t attendu : {60'000, 120'000, 240'000, 480'000, 900'000, 900'000}) {
+    t += delai;
+    EXPECT_EQ(appeler(e.etat, Route::Login, PIN_FAUX, "", t).statut, 401);
+    r = appeler(e.etat, Route::Login, PIN_BON, "", t);
+    EXPECT_EQ(r.statut, 429);
+    EXPECT_EQ(r.corps["erreur"], message_blocage(static_cast<int>(attendu / 1000)));
+    delai = attendu;
+  }
+  // Once the lock is over, a success resets the count.
+  t += delai;
+  EXPECT_EQ(appeler(e.etat, Route::Login, PIN_BON, "", t).statut, 200);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(appeler(e.etat, Route::Login, PIN_FAUX, "", t).statut, 401);
+  EXPECT_EQ(appeler(e.etat, Route::Login, PIN_BON, "", t).statut, 200);
+}
+
+TEST(LanLimitationConnexion, MotsDePasseFauxComptentEtLesAutresComptesRestentLibres) {
+  EtatExemple e;
+  const Json mdp_faux = Json::parse(R"({"identifiant":"awa.diop","pin_hash_hex":"pin1","mot_de_passe_hash_hex":"x"})");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(appeler(e.etat, Route::Login, mdp_faux).statut, 401);
+  EXPECT_EQ(appeler(e.etat, Route::Login, mdp_faux).statut, 429);
+  EXPECT_EQ(appeler(e.etat, Route::Login, PIN_BON).statut, 200);
+  // Unknown identifiers and refusals other than a wrong PIN or password do not count.
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"pin5",
+        "mot_de_passe_hash_hex":"mdp5"})")).statut, 400);
+  }
+}
+
+// ---- sessions --------------------------------------------------------------------
+
+struct CasActivite {
+  const char* nom;
+  Json session;
+  bool active;
+};
+
+class LanSessionActive : public ::testing::TestWithParam<CasActivite> {};
+
+TEST_P(LanSessionActive, SelonRevocationExpirationEtInactivite) {
+  EXPECT_EQ(session_active(GetParam().session, T0), GetParam().active);
+}
+
+Json session_a(Json revoquee, Json expire, Json derniere) {
+  Json s = Json::object();
+  s["token"] = "t";
+  if (!revoquee.is_discarded()) s["revoquee"] = revoquee;
+  if (!expire.is_discarded()) s["expire_le_ms"] = expire;
+  if (!derniere.is_discarded()) s["derniere_activite_ms"] = derniere;
+  return s;
+}
+
+const Json ABSENT = Json(Json::value_t::discarded);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanSessionActive,
+    ::testing::Values(CasActivite{"fraiche", session_a(false, T0 + 1000, T0), true},
+                      CasActivite{"revoquee", session_a(true, T0 + 1000, T0), false},
+                      CasActivite{"revoquee_non_booleen", session_a(1, T0 + 1000, T0), true},
+                      CasActivite{"expire_maintenant", session_a(false, T0, T0), false},
+                      CasActivite{"expire_non_entier", session_a(false, "demain", T0), false},
+                      CasActivite{"expire_absent", session_a(false, ABSENT, T0), false},
+                      CasActivite{"inactive_cinq_minutes_pile", session_a(false, T0 + 1000, T0 - 300'000), true},
+                      CasActivite{"inactive_au_dela", session_a(false, T0 + 1000, T0 - 300'001), false},
+                      CasActivite{"activite_absente", session_a(false, T0 + 1000, ABSENT), false},
+                      CasActivite{"activite_future", session_a(false, T0 + 1000, T0 + 999'999), true},
+                      CasActivite{"pas_un_objet", Json::array(), false}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(LanSessions, InactiviteDeCinqMinutesPuisRevoquee) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2");
+  EXPECT_EQ(appeler(e.etat, Route::Snapshot, Json(), jeton, T0 + 300'000).statut, 200);
+  EXPECT_EQ(e.etat.sessions[0]["derniere_activite_ms"], T0 + 300'000);
+  const std::int64_t plus_tard = T0 + 600'001;
+  ReponseApi r = appeler(e.etat, Route::Snapshot, Json(), jeton, plus_tard);
+  EXPECT_EQ(r.statut, 401);
+  EXPECT_EQ(r.corps["erreur"], "Session expirée après 5 minutes d'inactivité.");
+  r = appeler(e.etat, Route::Mutate, Json(), jeton, plus_tard);
+  EXPECT_EQ(r.statut, 401);
+  EXPECT_EQ(r.corps["erreur"], "Session révoquée par le Propriétaire.");
+}
+
+TEST(LanSessions, VingtQuatreHeuresAuPlus) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2");
+  const std::int64_t apres = T0 + 86'400'001;
+  e.etat.sessions[0]["derniere_activite_ms"] = apres;
+  const ReponseApi r = appeler(e.etat, Route::Snapshot, Json(), jeton, apres);
+  EXPECT_EQ(r.statut, 401);
+  EXPECT_EQ(r.corps["erreur"], "Session expirée (durée maximale de 24 heures atteinte).");
+  EXPECT_EQ(e.etat.sessions[0]["revoquee"], true);
+}
+
+TEST(LanSessions, CompteDisparuOuDesactiveSansNouvelInstantane) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2");
+  const Json sauvegarde = e.etat.comptes[2];
+  e.etat.comptes.erase(e.etat.comptes.begin() + 2);
+  ReponseApi r = appeler(e.etat, Route::Snapshot, Json(), jeton);
+  EXPECT_EQ(r.corps["erreur"], "Compte collaborateur introuvable.");
+  EXPECT_EQ(e.etat.sessions[0]["revoquee"], false);
+
+  e.etat.comptes.insert(e.etat.comptes.begin() + 2, sauvegarde);
+  e.etat.comptes[2]["actif"] = false;
+  r = appeler(e.etat, Route::Snapshot, Json(), jeton);
+  EXPECT_EQ(r.statut, 401);
+  EXPECT_EQ(r.corps["erreur"], "Ce compte a été révoqué par le Propriétaire.");
+  EXPECT_EQ(e.etat.sessions[0]["revoquee"], true);
+}
+
+TEST(LanSessions, CompteDesactiveDansUnInstantaneRevoqueSesSessions) {
+  EtatExemple e;
+  const std::string jeton_oper = connecter(e.etat, "bakary", "pin2", "mdp2");
+  const std::string jeton_gest = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  Json snapshot = snapshot_exemple();
+  snapshot["comptes"][2]["actif"] = false;
+  appliquer_snapshot(e.etat, snapshot);
+  EXPECT_EQ(e.etat.sessions[0]["revoquee"], true);
+  EXPECT_EQ(e.etat.sessions[1]["revoquee"], false);
+  const ReponseApi r = appeler(e.etat, Route::Snapshot, Json(), jeton_oper);
+  EXPECT_EQ(r.corps["erreur"], "Session révoquée par le Propriétaire.");
+  EXPECT_EQ(appeler(e.etat, Route::Snapshot, Json(), jeton_gest).statut, 200);
+  // A revoked session never comes back, even when the account is active again.
+  appliquer_snapshot(e.etat, snapshot_exemple());
+  EXPECT_EQ(e.etat.sessions[0]["revoquee"], true);
+}
+
+TEST(LanSessions, DeconnexionEtRevocationParLeProprietaire) {
+  EtatExemple e;
+  const std::string a = connecter(e.etat, "bakary", "pin2", "mdp2");
+  const std::string b = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  EXPECT_EQ(appeler(e.etat, Route::Logout, Json(), a).corps, Json({{"ok", true}}));
+  EXPECT_EQ(appeler(e.etat, Route::Snapshot, Json(), a).corps["erreur"], "Session révoquée par le Propriétaire.");
+  EXPECT_EQ(appeler(e.etat, Route::Logout, Json(), std::string(64, 'f')).corps, Json({{"ok", true}}));
+  EXPECT_EQ(appeler(e.etat, Route::Logout, Json(), "").corps, Json({{"ok", true}}));
+
+  revoquer_session(e.etat, b);
+  EXPECT_EQ(appeler(e.etat, Route::Mutate, Json(), b).corps["erreur"], "Session révoquée par le Propriétaire.");
+  EXPECT_TRUE(tirer_mutations(e.etat, T0)["sessions"].empty());
+}
+
+TEST(LanSessions, JetonsDuSystemeAleatoires) {
+  const std::string a = generer_jeton();
+  const std::string b = generer_jeton();
+  EXPECT_EQ(a.size(), 64u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(a, b);
+}
+
+// ---- mutations -------------------------------------------------------------------
+
+struct CasMutationRefusee {
+  const char* nom;
+  const char* identifiant;
+  const char* pin;
+  const char* mdp;
+  const char* corps;
+  int statut;
+  const char* erreur;
+};
+
+class LanMutationRefusee : public ::testing::TestWithParam<CasMutationRefusee> {};
+
+TEST_P(LanMutationRefusee, NeChangeRien) {
+  const CasMutationRefusee& cas = GetParam();
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, cas.identifiant, cas.pin, cas.mdp);
+  const auto tables = e.etat.tables;
+  const auto revision = e.etat.revision;
+  const ReponseApi r = appeler_brut(e.etat, Route::Mutate, cas.corps, jeton);
+  EXPECT_EQ(r.statut, cas.statut);
+  EXPECT_EQ(r.corps["ok"], false);
+  EXPECT_EQ(r.corps["erreur"], cas.erreur);
+  EXPECT_EQ(e.etat.tables, tables);
+  EXPECT_EQ(e.etat.revision, revision);
+  EXPECT_TRUE(e.etat.mutations.empty());
+  EXPECT_TRUE(e.etat.tombstones.empty());
+  EXPECT_TRUE(e.etat.applied_op_uuids.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanMutationRefusee,
+    ::testing::Values(
+        CasMutationRefusee{"lecteur_ecrit", "lecteur", "pin3", "",
+                           R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","record":{"id":"n1"}})", 403,
+                           "Rôle Lecteur : accès strictement en lecture seule."},
+        CasMutationRefusee{"lecteur_supprime", "lecteur", "pin3", "",
+                           R"({"type":"delete","table":"module1_artistes","op_uuid":"o1","id":"r3"})", 403,
+                           "Rôle Lecteur : accès strictement en lecture seule."},
+        CasMutationRefusee{"lecteur_type_inconnu", "lecteur", "pin3", "", R"({"type":"x"})", 403,
+                           "Rôle Lecteur : accès strictement en lecture seule."},
+        CasMutationRefusee{"sans_role", "sansrole", "pin6", "",
+                           R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","record":{"id":"n1"}})", 403,
+                           "Rôle Lecteur : accès strictement en lecture seule."},
+        CasMutationRefusee{"operateur_supprime", "bakary", "pin2", "mdp2",
+                           R"({"type":"delete","table":"module1_artistes","op_uuid":"o1","id":"r3"})", 403,
+                           "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire."},
+        CasMutationRefusee{"table_manquante", "awa.diop", "pin1", "mdp1",
+                           R"({"type":"upsert","op_uuid":"o1","record":{"id":"n1"}})", 400,
+                           "Paramètres de mutation incomplets (table/op_uuid)."},
+        CasMutationRefusee{"operation_manquante", "awa.diop", "pin1", "mdp1",
+                           R"({"type":"upsert","table":"t","op_uuid":"","record":{"id":"n1"}})", 400,
+                           "Paramètres de mutation incomplets (table/op_uuid)."},
+        CasMutationRefusee{"corps_illisible", "awa.diop", "pin1", "mdp1", "[1,2", 400,
+                           "Paramètres de mutation incomplets (table/op_uuid)."},
+        CasMutationRefusee{"type_inconnu", "awa.diop", "pin1", "mdp1", R"({"type":"patch","table":"t","op_uuid":"o1"})",
+                           400, "Type de mutation inconnu."},
+        CasMutationRefusee{"enregistrement_absent", "bakary", "pin2", "mdp2",
+                           R"({"type":"upsert","table":"t","op_uuid":"o1","record":[1]})", 400,
+                           "Enregistrement manquant."},
+        CasMutationRefusee{"enregistrement_sans_id", "bakary", "pin2", "mdp2",
+                           R"({"type":"upsert","table":"t","op_uuid":"o1","record":{"nom":"x"}})", 400,
+                           "Identifiant d'enregistrement manquant."},
+        CasMutationRefusee{"enregistrement_id_nombre", "bakary", "pin2", "mdp2",
+                           R"({"type":"upsert","table":"t","op_uuid":"o1","record":{"id":7}})", 400,
+                           "Identifiant d'enregistrement manquant."},
+        CasMutationRefusee{"suppression_sans_id", "awa.diop", "pin1", "mdp1",
+                           R"({"type":"delete","table":"module1_artistes","op_uuid":"o1","id":""})", 400,
+                           "Identifiant à supprimer manquant."},
+        CasMutationRefusee{"version_plus_ancienne", "bakary", "pin2", "mdp2",
+                           R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","base_version":2,
+                               "record":{"id":"r3","nom":"Autre"}})",
+                           409, "Conflit de version : cette fiche a été modifiée ailleurs."}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(LanMutations, ConflitRendLaFicheActuelle) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2");
+  const ReponseApi r = appeler(e.etat, Route::Mutate, upsert("o1", Json{{"id", "r3"}, {"nom", "Autre"}}, 2), jeton);
+  EXPECT_EQ(r.statut, 409);
+  Json attendu = Json::object();
+  attendu["ok"] = false;
+  attendu["conflict"] = true;
+  attendu["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
+  attendu["current"] = e.etat.tables["module1_artistes"][0];
+  attendu["revision"] = 2;
+  EXPECT_EQ(r.corps, attendu);
+  EXPECT_EQ(r.corps["current"]["nom"], "Awa");
+}
+
+struct CasVersion {
+  const char* nom;
+  Json base_version;
+  bool force;
+  std::int64_t attendue;
+};
+
+class LanVersions : public ::testing::TestWithParam<CasVersion> {};
+
+TEST_P(LanVersions, VersionSuivanteEtFicheStockee) {
+  const CasVersion& cas = GetParam();
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  Json corps = upsert("op-v", Json{{"id", "r3"}, {"nom", "Awa Modifiée"}, {"est_formation", true}}, cas.base_version);
+  if (cas.force) corps["force"] = true;
+  const std::int64_t t = T0 + 42;
+  const ReponseApi r = appeler(e.etat, Route::Mutate, corps, jeton, t);
+  ASSERT_EQ(r.statut, 200) << r.corps.dump();
+  const Json attendu = Json::parse(R"({"id":"r3","nom":"Awa Modifiée","est_formation":false})");
+  Json stocke = attendu;
+  stocke["version_enregistrement"] = cas.attendue;
+  stocke["op_uuid"] = "op-v";
+  stocke["cree_le"] = "2025-01-01T00:00:00.000Z";
+  stocke["modifie_le"] = horodatage_iso(t);
+  EXPECT_EQ(r.corps, Json({{"ok", true}, {"record", stocke}, {"revision", 3}}));
+  EXPECT_EQ(e.etat.tables["module1_artistes"], Json::array({stocke}));
+  ASSERT_EQ(e.etat.mutations.size(), 1u);
+  EXPECT_EQ(e.etat.mutations[0], Json({{"op_uuid", "op-v"}, {"type", "upsert"}, {"table", "module1_artistes"},
+                                       {"record", stocke}, {"utilisateur", "Awa.Diop"}}));
+  EXPECT_EQ(e.etat.applied_op_uuids.back(), "op-v");
+  EXPECT_EQ(e.etat.revision, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, LanVersions,
+                         ::testing::Values(CasVersion{"meme_base", 3, false, 4},
+                                           CasVersion{"base_ancienne_forcee", 2, true, 4},
+                                           CasVersion{"base_plus_recente", 7, false, 8},
+                                           CasVersion{"sans_base", ABSENT, false, 4},
+                                           CasVersion{"base_negative_ignoree", -1, false, 4},
+                                           CasVersion{"base_texte_ignoree", "1", false, 4},
+                                           CasVersion{"base_flottante_entiere", 3.0, false, 4},
+                                           CasVersion{"base_flottante_ignoree", 2.5, false, 4}),
+                         [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(LanMutations, NouvelleFicheEnVersionUnCreeeMaintenant) {
+  EtatExemple e;
+  const std::int64_t t = 1740816309042;
+  const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2", t);
+  const ReponseApi r = appeler(e.etat, Route::Mutate, upsert("o-n", Json{{"id", "n1"}, {"nom", "Nouvelle"}}, 0,
+                                                              "module9_nouvelle"), jeton, t);
+  ASSERT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps["record"]["version_enregistrement"], 1);
+  EXPECT_EQ(r.corps["record"]["cree_le"], "2025-03-01T08:05:09.042Z");
+  EXPECT_EQ(r.corps["record"]["modifie_le"], "2025-03-01T08:05:09.042Z");
+  EXPECT_EQ(e.etat.tables["module9_nouvelle"].size(), 1u);
+  // Appended after the existing records of a table.
+  appeler(e.etat, Route::Mutate, upsert("o-m", Json{{"id", "n2"}}, 0), jeton, t);
+  EXPECT_EQ(e.etat.tables["module1_artistes"][1]["id"], "n2");
+}
+
+TEST(LanMutations, OperationRepeteeIdempotente) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2");
+  const Json corps = upsert("op-1", Json{{"id", "r3"}, {"nom", "Une fois"}}, 3);
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, corps, jeton).statut, 200);
+  const Json tables = Json(e.etat.tables);
+  for (int i = 0; i < 2; ++i) {
+    const ReponseApi r = appeler(e.etat, Route::Mutate, corps, jeton);
+    EXPECT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps, Json({{"ok", true}, {"idempotent", true}, {"revision", 3}}));
+  }
+  EXPECT_EQ(e.etat.mutations.size(), 1u);
+  EXPECT_EQ(Json(e.etat.tables), tables);
+  // Still recognised after the host has pulled the queue.
+  tirer_mutations(e.etat, T0);
+  EXPECT_EQ(appeler(e.etat, Route::Mutate, corps, jeton).corps["idempotent"], true);
+  EXPECT_TRUE(e.etat.mutations.empty());
+}
+
+TEST(LanMutations, SuppressionEtTombstone) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  const std::int64_t t = T0 + 5;
+  ReponseApi r = appeler(e.etat, Route::Mutate, suppression("d1", "r3"), jeton, t);
+  EXPECT_EQ(r.corps, Json({{"ok", true}, {"revision", 3}}));
+  EXPECT_TRUE(e.etat.tables["module1_artistes"].empty());
+  const Json tombstone = {{"table", "module1_artistes"}, {"id", "r3"}, {"deleted_at", horodatage_iso(t)},
+                          {"deleted_by", "Awa.Diop"}};
+  EXPECT_EQ(Json(e.etat.tombstones), Json::array({tombstone}));
+  EXPECT_EQ(e.etat.mutations.back(), Json({{"op_uuid", "d1"}, {"type", "delete"}, {"table", "module1_artistes"},
+                                           {"id", "r3"}, {"utilisateur", "Awa.Diop"}}));
+
+  // Deleting a missing record, even of a missing table, is no error; one tombstone per record.
+  r = appeler(e.etat, Route::Mutate, suppression("d2", "r3"), jeton, t);
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(e.etat.tombstones.size(), 1u);
+  r = appeler(e.etat, Route::Mutate, suppression("d3", "zz", "table_absente"), jeton, t);
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(e.etat.tombstones.size(), 2u);
+  EXPECT_FALSE(e.etat.tables.contains("table_absente"));
+  // The owner may delete too.
+  const std::string proprio = connecter(e.etat, "proprio", "pin0", "");
+  EXPECT_EQ(appeler(e.etat, Route::Mutate, suppression("d4", "x"), proprio, t).statut, 200);
+}
+
+TEST(LanMutations, SuppressionPuisMiseAJourNeLaissePasDeTombstone) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, suppression("d1", "r3"), jeton).statut, 200);
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "r3"}, {"nom", "Revenue"}}, 3), jeton).statut, 200);
+  EXPECT_TRUE(e.etat.tombstones.empty());
+  EXPECT_EQ(e.etat.tables["module1_artistes"][0]["version_enregistrement"], 1);
+  EXPECT_EQ(e.etat.revision, 4u);
+}
+
+TEST(LanMutations, OperationsRetenuesBorneesAMille) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  for (int i = 0; i < 1005; ++i) {
+    appeler(e.etat, Route::Mutate, suppression("d" + std::to_string(i), "x"), jeton);
+  }
+  EXPECT_EQ(e.etat.applied_op_uuids.size(), 1005u);  // deletions do not trim
+  appeler(e.etat, Route::Mutate, upsert("u-fin", Json{{"id", "n"}}, 0), jeton);
+  ASSERT_EQ(e.etat.applied_op_uuids.size(), 1000u);
+  EXPECT_EQ(e.etat.applied_op_uuids.front(), "d6");
+  EXPECT_EQ(e.etat.applied_op_uuids.back(), "u-fin");
+  // The oldest ones are forgotten: a repeat is applied again.
+  EXPECT_EQ(appeler(e.etat, Route::Mutate, suppression("d0", "x"), jeton).corps.contains("idempotent"), false);
+  EXPECT_EQ(appeler(e.etat, Route::Mutate, suppression("d6", "x"), jeton).corps["idempotent"], true);
+}
+
+TEST(LanMutations, TableQuiNEstPasUneListe) {
+  EtatExemple e;
+  e.etat.tables["bizarre"] = Json::object();
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  EXPECT_EQ(appeler(e.etat, Route::Mutate, suppression("d1", "x", "bizarre"), jeton).statut, 200);
+  EXPECT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "x"}}, 0, "bizarre"), jeton).statut, 200);
+  EXPECT_EQ(e.etat.tables["bizarre"].size(), 1u);
+}
+
+TEST(LanMutations, CorpsTropImbriqueLuCommeVide) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  const std::string profond = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::string corps = R"({"type":"upsert","table":"t","op_uuid":"o","record":{"id":"a","x":)" + profond + "}}";
+  const ReponseApi r = appeler_brut(e.etat, Route::Mutate, corps, jeton);
+  EXPECT_EQ(r.statut, 400);
+  EXPECT_EQ(r.corps["erreur"], "Paramètres de mutation incomplets (table/op_uuid).");
+  // Ordinary nesting is read.
+  const std::string normal = R"({"type":"upsert","table":"t","op_uuid":"o","record":{"id":"a","x":[[{"y":"[[["}]]}})";
+  EXPECT_EQ(appeler_brut(e.etat, Route::Mutate, normal, jeton).statut, 200);
+}
+
+// ---- snapshot, pull, status ------------------------------------------------------
+
+TEST(LanInstantane, RepondTablesTombstonesEtComptePublic) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2");
+  e.etat.tables["a_premiere"] = Json::array();
+  const ReponseApi r = appeler(e.etat, Route::Snapshot, Json(), jeton);
+  ASSERT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps["ok"], true);
+  EXPECT_EQ(r.corps["revision"], 2);
+  EXPECT_EQ(r.corps["structure"], e.etat.structure);
+  EXPECT_EQ(r.corps["compte"]["id"], "c-oper");
+  EXPECT_FALSE(r.corps["compte"].contains("pin_hash_hex"));
+  EXPECT_FALSE(r.corps["compte"].contains("mot_de_passe_hash_hex"));
+  EXPECT_FALSE(r.corps.contains("comptes"));
+  EXPECT_FALSE(r.corps.contains("invitations"));
+  // Tables by name.
+  EXPECT_EQ(r.corps["tables"].begin().key(), "a_premiere");
+  EXPECT_EQ(r.corps["tables"]["module1_artistes"][0]["id"], "r3");
+  EXPECT_EQ(r.corps["tombstones"], Json::array());
+}
+
+TEST(LanInstantane, MutationsEnAttenteRestentVisiblesDansUnNouvelInstantane) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "r3"}, {"nom", "Collab"}}, 3), jeton).statut, 200);
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u2", Json{{"id", "n9"}}, 0, "module7_neuve"), jeton).statut, 200);
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, suppression("d1", "r4", "module2_repertoire"), jeton).statut, 200);
+  // The host publishes before pulling: its snapshot does not hold the changes yet.
+  appliquer_snapshot(e.etat, snapshot_exemple());
+  EXPECT_EQ(e.etat.revision, 6u);
+  EXPECT_EQ(e.etat.tables["module1_artistes"][0]["nom"], "Collab");
+  EXPECT_EQ(e.etat.tables["module1_artistes"].size(), 1u);
+  EXPECT_EQ(e.etat.tables["module7_neuve"][0]["id"], "n9");
+  EXPECT_TRUE(e.etat.tables["module2_repertoire"].empty());
+
+  // Once pulled, the host's next snapshot is what collaborators see.
+  EXPECT_EQ(tirer_mutations(e.etat, T0)["mutations"].size(), 3u);
+  appliquer_snapshot(e.etat, snapshot_exemple());
+  EXPECT_EQ(e.etat.tables["module1_artistes"][0]["nom"], "Awa");
+  EXPECT_FALSE(e.etat.tables.contains("module7_neuve"));
+  EXPECT_EQ(e.etat.tables["module2_repertoire"].size(), 1u);
+}
+
+TEST(LanInstantane, MembresDeMauvaisTypeIgnoresEtRevisionToujoursMontee) {
+  EtatExemple e;
+  const auto comptes = Json(e.etat.comptes);
+  appliquer_snapshot(e.etat, Json::parse(R"({"app_nom":5,"structure":[],"comptes":{},"invitations":"x",
+                                             "tables":[],"tombstones":{}})"));
+  EXPECT_EQ(e.etat.app_nom, "OKAPIX Folkora Pro");
+  EXPECT_EQ(e.etat.structure["nomOrganisme"], "Troupe Lokolé");
+  EXPECT_EQ(Json(e.etat.comptes), comptes);
+  EXPECT_EQ(e.etat.invitations.size(), 6u);
+  EXPECT_EQ(e.etat.tables.size(), 2u);
+  EXPECT_EQ(e.etat.revision, 3u);
+  appliquer_snapshot(e.etat, Json(42));
+  EXPECT_EQ(e.etat.revision, 4u);
+  appliquer_snapshot(e.etat, Json::parse(R"({"tables":{},"tombstones":[]})"));
+  EXPECT_TRUE(e.etat.tables.empty());
+  EXPECT_EQ(e.etat.identifiant_paquet, "com.okapix.folkora");
+}
+
+TEST(LanTirage, VideLaFileEtListeLesSessionsActives) {
+  EtatExemple e;
+  const std::string a = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  const std::string b = connecter(e.etat, "bakary", "pin2", "mdp2");
+  revoquer_session(e.etat, b);
+  appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "n1"}}, 0), a);
+  const Json tirage = tirer_mutations(e.etat, T0);
+  EXPECT_EQ(tirage.size(), 5u);
+  EXPECT_EQ(tirage.begin().key(), "mutations");
+  EXPECT_EQ(tirage["mutations"].size(), 1u);
+  EXPECT_TRUE(tirage["comptes_maj"].is_null());
+  EXPECT_TRUE(tirage["invitations_maj"].is_null());
+  ASSERT_EQ(tirage["sessions"].size(), 1u);
+  EXPECT_EQ(tirage["sessions"][0]["token"], a);
+  EXPECT_EQ(tirage["revision"], 3);
+  EXPECT_TRUE(e.etat.mutations.empty());
+  EXPECT_TRUE(tirer_mutations(e.etat, T0)["mutations"].empty());
+}
+
+TEST(LanStatut, AdresseSeulementEnMarche) {
+  EtatExemple e;
+  e.etat.ip = "192.168.1.20";
+  e.etat.port = 47821;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  Json statut = etat_json(e.etat, true, T0);
+  EXPECT_EQ(statut["url_base"], "http://192.168.1.20:47821");
+  EXPECT_EQ(statut["port"], 47821);
+  EXPECT_EQ(statut["sessions"][0]["token"], jeton);
+  statut = etat_json(e.etat, false, T0 + 300'001);
+  EXPECT_EQ(statut, Json::parse(R"({"actif":false,"ip":"192.168.1.20","port":47821,"url_base":"","sessions":[],
+                                   "revision":2})"));
+}
+
+// ---- helpers -----------------------------------------------------------------------
+
+struct CasHorodatage {
+  std::int64_t ms;
+  const char* texte;
+};
+
+class LanHorodatage : public ::testing::TestWithParam<CasHorodatage> {};
+
+TEST_P(LanHorodatage, IsoUtcAvecMillisecondes) { EXPECT_EQ(horodatage_iso(GetParam().ms), GetParam().texte); }
+
+INSTANTIATE_TEST_SUITE_P(Cas, LanHorodatage,
+                         ::testing::Values(CasHorodatage{0, "1970-01-01T00:00:00.000Z"},
+                                           CasHorodatage{-5000, "1970-01-01T00:00:00.000Z"},
+                                           CasHorodatage{1740816309042, "2025-03-01T08:05:09.042Z"},
+                                           CasHorodatage{951782400007, "2000-02-29T00:00:00.007Z"}));
+
+TEST(LanEntier, NombresEntiersSeulement) {
+  EXPECT_EQ(entier(Json(3)), 3);
+  EXPECT_EQ(entier(Json(-3)), -3);
+  EXPECT_EQ(entier(Json(3u)), 3);
+  EXPECT_EQ(entier(Json(4.0)), 4);
+  EXPECT_EQ(entier(Json(4.5)), std::nullopt);
+  EXPECT_EQ(entier(Json(1e300)), std::nullopt);
+  EXPECT_EQ(entier(Json(18446744073709551615u)), std::nullopt);
+  EXPECT_EQ(entier(Json("3")), std::nullopt);
+  EXPECT_EQ(entier(Json()), std::nullopt);
+  EXPECT_EQ(entier(Json(true)), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+// Black-box tests of the server-only program over real sockets on 127.0.0.1:
+// what a collaborator's browser and the host's commands see.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "host/lan/http.hpp"
+#include "host/tests/lan_client.hpp"
+#include "host/tests/lan_fixture.hpp"
+
+#ifndef OKAPIX_LAN_SERVEUR
+#error "OKAPIX_LAN_SERVEUR must name the server-only program"
+#endif
+
+namespace {
+
+using namespace okapix::tests::lan;
+using namespace std::chrono_literals;
+using okapix::lan::Json;
+
+void ecrire(const std::filesystem::path& chemin, const std::string& contenu) {
+  std::filesystem::create_directories(chemin.parent_path());
+  std::ofstream(chemin, std::ios::binary) << contenu;
+}
+
+// A working folder whose "../dist" holds the development assets, a secret
+// file beside it, the snapshot file and the state folder.
+struct Installation {
+  okapix::tests::DossierTemporaire racine;
+  std::filesystem::path travail = racine.chemin() / "travail";
+  std::filesystem::path etat = racine.chemin() / "etat";
+  std::filesystem::path instantane = racine.chemin() / "instantane.json";
+  Installation() {
+    std::filesystem::create_directories(travail);
+    ecrire(racine.chemin() / "dist" / "favicon.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    ecrire(racine.chemin() / "dist" / "index.html", "<html><head><title>t</title></head><body></body></html>");
+    ecrire(racine.chemin() / "secret.txt", "secret");
+    ecrire(instantane, snapshot_exemple(okapix::lan::maintenant_ms()).dump());
+  }
+  std::unique_ptr<ProcessusServeur> lancer(std::uint16_t port) {
+    return std::make_unique<ProcessusServeur>(
+        OKAPIX_LAN_SERVEUR,
+        std::vector<std::string>{"--port", std::to_string(port), "--instantane", instantane.string(), "--etat",
+                                 etat.string(), "--boucle-locale"},
+        travail.string());
+  }
+};
+
+// Starts the program and reads its status line.
+struct Lance {
+  std::unique_ptr<ProcessusServeur> processus;
+  Json statut;
+  std::uint16_t port = 0;
+};
+
+Lance lancer(Installation& installation, std::uint16_t port) {
+  Lance l;
+  l.processus = installation.lancer(port);
+  const auto ligne = l.processus->ligne(10'000ms);
+  EXPECT_TRUE(ligne.has_value()) << "pas de ligne d'état";
+  if (!ligne) return l;
+  l.statut = Json::parse(*ligne, nullptr, false);
+  l.port = l.statut.value("port", 0);
+  return l;
+}
+
+void verifier_entetes_fixes(const ReponseBrute& r, const std::string& quoi) {
+  EXPECT_EQ(r.entetes.size(), 4u) << quoi;
+  EXPECT_EQ(r.entetes.count("cache-control") ? r.entetes.at("cache-control") : "", "no-store") << quoi;
+  EXPECT_EQ(r.entetes.count("connection") ? r.entetes.at("connection") : "", "close") << quoi;
+  ASSERT_TRUE(r.entetes.count("content-length")) << quoi;
+  if (!r.lignes_tete.empty() && r.lignes_tete[0].find(" 204 ") == std::string::npos) {
+    // HEAD answers announce the GET length without sending the body.
+    if (quoi.starts_with("HEAD")) return;
+    EXPECT_EQ(r.entetes.at("content-length"), std::to_string(r.corps.size())) << quoi;
+  }
+}
+
+TEST(LanBoiteNoire, PortChoisiParLeSystemeQuandLesDixSontPris) {
+  std::vector<std::unique_ptr<Socket>> pris;
+  for (std::uint16_t p = 47820; p < 47830; ++p) {
+    pris.push_back(std::make_unique<Socket>());
+    occuper(*pris.back(), p);  // already taken by someone else is as good
+  }
+  Installation installation;
+  Lance l = lancer(installation, 0);
+  ASSERT_TRUE(l.statut.is_object());
+  EXPECT_EQ(l.statut["actif"], true);
+  EXPECT_TRUE(l.port < 47820 || l.port > 47829) << l.port;
+  EXPECT_EQ(l.statut["url_base"], "http://127.0.0.1:" + std::to_string(l.port));
+  EXPECT_EQ(envoyer(l.port, "GET", "/api/wifi/info").statut, 200);
+}
+
+struct CasHttp {
+  const char* nom;
+  std::string requete;
+  int statut;
+  const char* type;
+  const char* corps;  // exact, or nullptr to skip
+};
+
+class LanBoiteNoireHttp : public ::testing::TestWithParam<CasHttp> {
+ protected:
+  static void SetUpTestSuite() {
+    installation_ = new Installation();
+    lance_ = new Lance(lancer(*installation_, port_libre()));
+  }
+  static void TearDownTestSuite() {
+    delete lance_;
+    delete installation_;
+  }
+  static Installation* installation_;
+  static Lance* lance_;
+};
+Installation* LanBoiteNoireHttp::installation_ = nullptr;
+Lance* LanBoiteNoireHttp::lance_ = nullptr;
+
+TEST_P(LanBoiteNoireHttp, StatutTypeEtEntetesFixes) {
+  const CasHttp& cas = GetParam();
+  ASSERT_NE(lance_->port, 0);
+  const ReponseBrute r = envoyer_brut(lance_->port, cas.requete);
+  ASSERT_TRUE(r.recue);
+  EXPECT_EQ(r.statut, cas.statut);
+  EXPECT_EQ(r.entetes.count("content-type") ? r.entetes.at("content-type") : "", cas.type);
+  if (cas.corps != nullptr) {
+    EXPECT_EQ(r.corps, cas.corps);
+  }
+  verifier_entetes_fixes(r, cas.requete.substr(0, cas.requete.find('\r')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanBoiteNoireHttp,
+    ::testing::Values(
+        CasHttp{"options", "OPTIONS /api/wifi/login HTTP/1.1\r\n\r\n", 204, "text/plain", ""},
+        CasHttp{"delete", "DELETE / HTTP/1.1\r\n\r\n", 405, "text/plain", "Method Not Allowed"},
+        CasHttp{"get_chemin_api", "GET /api/wifi/login HTTP/1.1\r\n\r\n", 200, "text/html; charset=utf-8", nullptr},
+        CasHttp{"methode_minuscule", "get /api/wifi/info HTTP/1.1\r\n\r\n", 200, "application/json; charset=utf-8",
+                nullptr},
+        CasHttp{"head_api", "HEAD /api/wifi/info HTTP/1.1\r\n\r\n", 200, "text/html; charset=utf-8", ""},
+        CasHttp{"favicon", "GET /favicon.svg HTTP/1.1\r\n\r\n", 200, "image/svg+xml", nullptr},
+        CasHttp{"absent", "GET /nope.png HTTP/1.1\r\n\r\n", 404, "text/plain", "Not Found"},
+        CasHttp{"remonter", "GET /../secret.txt HTTP/1.1\r\n\r\n", 404, "text/plain", "Not Found"},
+        CasHttp{"remonter_encode", "GET /%2e%2e/secret.txt HTTP/1.1\r\n\r\n", 404, "text/plain", "Not Found"},
+        CasHttp{"json_erreur", "GET /api/wifi/snapshot HTTP/1.1\r\n\r\n", 401, "application/json; charset=utf-8",
+                R"({"ok":false,"erreur":"Jeton de session manquant."})"},
+        CasHttp{"longueur_non_numerique",
+                "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: dix-sept\r\n\r\n{\"code\":\"111111\"}", 404,
+                "application/json; charset=utf-8",
+                R"({"ok":false,"erreur":"Code d'invitation introuvable sur l'appareil maître."})"},
+        CasHttp{"corps_coupe_a_la_longueur",
+                "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 17\r\n\r\n{\"code\":\"111111\"}xyz", 200,
+                "application/json; charset=utf-8", nullptr}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+TEST_F(LanBoiteNoireHttp, PagesDeLInterfaceAvecLeMarqueur) {
+  ASSERT_NE(lance_->port, 0);
+  const std::string marqueur(okapix::lan::MARQUEUR_COLLABORATEUR);
+  for (const char* cible : {"/", "/rejoindre-equipe", "/rejoindre-equipe/?invite=123456", "/modules/liste"}) {
+    ReponseBrute r = envoyer(lance_->port, "GET", cible);
+    EXPECT_EQ(r.statut, 200) << cible;
+    EXPECT_EQ(r.entetes["content-type"], "text/html; charset=utf-8") << cible;
+    EXPECT_NE(r.corps.find(marqueur + "</head>"), std::string::npos) << cible;
+  }
+  const ReponseBrute index = envoyer(lance_->port, "GET", "/index.html");
+  EXPECT_EQ(index.statut, 200);
+  EXPECT_EQ(index.corps.find(marqueur), std::string::npos);
+  // HEAD announces the length of the GET answer.
+  ReponseBrute tete = envoyer(lance_->port, "HEAD", "/");
+  EXPECT_EQ(tete.entetes["content-length"], std::to_string(envoyer(lance_->port, "GET", "/").corps.size()));
+  EXPECT_TRUE(tete.corps.empty());
+}
+
+TEST_F(LanBoiteNoireHttp, ClientsFautifsCoupesSansReponse) {
+  ASSERT_NE(lance_->port, 0);
+  // Silent for 5 seconds.
+  {
+    Socket s;
+    ASSERT_TRUE(se_connecter(s, lance_->port));
+    const ReponseBrute r = lire_jusqu_a_fermeture(s, 9000ms);
+    EXPECT_FALSE(r.recue);
+    EXPECT_GE(r.secondes, 4.5);
+    EXPECT_LT(r.secondes, 8.5);
+  }
+  // A head beyond 64 KiB without a blank line.
+  EXPECT_FALSE(envoyer_brut(lance_->port, "GET / HTTP/1.1\r\nX: " + std::string(70'000, 'a'), 9000ms).recue);
+  // A request line without a target.
+  EXPECT_FALSE(envoyer_brut(lance_->port, "GET\r\n\r\n", 9000ms).recue);
+  // The server still answers others.
+  EXPECT_EQ(envoyer(lance_->port, "GET", "/api/wifi/info").statut, 200);
+}
+
+TEST(LanBoiteNoire, DuCollaborateurAuPosteEtRetour) {
+  Installation installation;
+  Lance l = lancer(installation, port_libre());
+  ASSERT_NE(l.port, 0);
+  EXPECT_EQ(l.statut["revision"], 2);
+
+  // Join with the invitation, then sign in for the first time.
+  ReponseBrute r = envoyer(l.port, "POST", "/api/wifi/rejoindre", R"({"code":"111111","device_label":"Tecno"})");
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_EQ(Json::parse(r.corps)["premier_acces"], true);
+  r = envoyer(l.port, "POST", "/api/wifi/login",
+              R"({"identifiant":"Nouveau","pin_hash_hex":"pin5","mot_de_passe_hash_hex":"mdp5","code_invite":"111111",
+                  "nouveau_sel_hex":"s55","nouveau_pin_hash_hex":"p55","nouveau_mdp_hash_hex":"m55",
+                  "device_label":"Tecno Spark"})");
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  const std::string jeton = Json::parse(r.corps)["token"];
+
+  r = envoyer(l.port, "GET", "/api/wifi/snapshot", "", jeton);
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  const Json instantane = Json::parse(r.corps);
+  EXPECT_EQ(instantane["tables"]["module1_artistes"][0]["id"], "r3");
+  EXPECT_EQ(instantane["compte"]["identifiant"], "nouveau");
+
+  r = envoyer(l.port, "POST", "/api/wifi/mutate",
+              upsert("op-route", Json{{"id", "n-route"}, {"nom", "Mamadou"}}, 0).dump(), jeton);
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  const Json stocke = Json::parse(r.corps)["record"];
+  EXPECT_EQ(Json::parse(r.corps)["revision"], 3);
+
+  // The host pulls the change, the new credentials and the consumed invitation.
+  const auto tirage_ligne = l.processus->commande("tirer");
+  ASSERT_TRUE(tirage_ligne);
+  const Json tirage = Json::parse(*tirage_ligne);
+  ASSERT_EQ(tirage["mutations"].size(), 1u);
+  EXPECT_EQ(tirage["mutations"][0], Json({{"op_uuid", "op-route"}, {"type", "upsert"}, {"table", "module1_artistes"},
+                                          {"record", stocke}, {"utilisateur", "nouveau"}}));
+  EXPECT_EQ(tirage["comptes_maj"][5]["pin_hash_hex"], "p55");
+  EXPECT_EQ(tirage["invitations_maj"][0]["statut"], "consommee");
+  EXPECT_EQ(tirage["sessions"][0]["device_label"], "Tecno Spark");
+
+  // It stores the record its own way and publishes.
+  Json publie = snapshot_exemple(okapix::lan::maintenant_ms());
+  publie["comptes"] = tirage["comptes_maj"];
+  publie["invitations"] = tirage["invitations_maj"];
+  Json chez_l_hote = stocke;
+  chez_l_hote["nom"] = "Mamadou (poste)";
+  publie["tables"]["module1_artistes"].push_back(chez_l_hote);
+  const auto fichier = installation.racine.chemin() / "publie.json";
+  ecrire(fichier, publie.dump());
+  const auto publication = l.processus->commande("publier " + fichier.string());
+  ASSERT_TRUE(publication);
+  EXPECT_EQ(*publication, R"({"ok":true,"revision":4})");
+  EXPECT_EQ(Json::parse(*l.processus->commande("publier /nulle/part.json"))["ok"], false);
+
+  r = envoyer(l.port, "GET", "/api/wifi/snapshot", "", jeton);
+  ASSERT_EQ(r.statut, 200);
+  const Json apres = Json::parse(r.corps);
+  EXPECT_EQ(apres["revision"], 4);
+  ASSERT_EQ(apres["tables"]["module1_artistes"].size(), 2u);
+  EXPECT_EQ(apres["tables"]["module1_artistes"][1]["nom"], "Mamadou (poste)");
+
+  // Status, revocation by the owner, then the end.
+  const Json etat = Json::parse(*l.processus->commande("etat"));
+  EXPECT_EQ(etat["actif"], true);
+  EXPECT_EQ(etat["sessions"].size(), 1u);
+  EXPECT_EQ(*l.processus->commande("revoquer " + jeton), R"({"ok":true})");
+  r = envoyer(l.port, "GET", "/api/wifi/snapshot", "", jeton);
+  EXPECT_EQ(r.statut, 401);
+  EXPECT_EQ(Json::parse(r.corps)["erreur"], "Session révoquée par le Propriétaire.");
+  EXPECT_EQ(Json::parse(*l.processus->commande("inconnue"))["erreur"], "Commande inconnue : inconnue");
+
+  EXPECT_EQ(*l.processus->commande("arreter"), R"({"ok":true})");
+  const auto fin = l.processus->attendre_fin(3000ms);
+  ASSERT_TRUE(fin);
+  EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0);
+  EXPECT_FALSE(envoyer(l.port, "GET", "/api/wifi/info").recue);
+}
+
+TEST(LanBoiteNoire, SessionsGardeesAuRedemarrageFinSurSigterm) {
+  Installation installation;
+  const std::uint16_t port = port_libre();
+  std::string jeton;
+  {
+    Lance l = lancer(installation, port);
+    ASSERT_NE(l.port, 0);
+    const ReponseBrute r = envoyer(l.port, "POST", "/api/wifi/login",
+                                   R"({"identifiant":"bakary","pin_hash_hex":"pin2","mot_de_passe_hash_hex":"mdp2"})");
+    ASSERT_EQ(r.statut, 200);
+    jeton = Json::parse(r.corps)["token"];
+    l.processus->fermer_entree();  // end of input ends the program
+    const auto fin = l.processus->attendre_fin(3000ms);
+    ASSERT_TRUE(fin);
+    EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0);
+  }
+  Lance l = lancer(installation, port);
+  ASSERT_EQ(l.port, port);
+  ASSERT_EQ(l.statut["sessions"].size(), 1u);
+  EXPECT_EQ(envoyer(l.port, "GET", "/api/wifi/snapshot", "", jeton).statut, 200);
+  ::kill(l.processus->pid(), SIGTERM);
+  const auto fin = l.processus->attendre_fin(3000ms);
+  ASSERT_TRUE(fin);
+  EXPECT_TRUE(WIFSIGNALED(*fin) || WIFEXITED(*fin));
+}
+
+TEST(LanBoiteNoire, ArgumentsInvalides) {
+  Installation installation;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--port", "70000"}, std::vector<std::string>{"--inconnu"},
+        std::vector<std::string>{"--instantane", "/nulle/part.json"}}) {
+    ProcessusServeur p(OKAPIX_LAN_SERVEUR, arguments, installation.travail.string());
+    const auto ligne = p.ligne();
+    ASSERT_TRUE(ligne);
+    EXPECT_EQ(Json::parse(*ligne)["ok"], false) << *ligne;
+    const auto fin = p.attendre_fin(3000ms);
+    ASSERT_TRUE(fin);
+    EXPECT_EQ(WEXITSTATUS(*fin), 2);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The six Wi-Fi commands in-process, with the server listening on loopback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "host/lan/http.hpp"
+#include "host/lan/wifi_commands.hpp"
+#include "host/tests/lan_client.hpp"
+#include "host/tests/lan_fixture.hpp"
+
+namespace {
+
+using namespace okapix::lan;
+using namespace okapix::tests::lan;
+using namespace std::chrono_literals;
+
+struct Serveur {
+  okapix::tests::DossierTemporaire dossier;
+  WifiRuntime runtime;
+  Serveur() {
+    runtime.adresse_ecoute = "127.0.0.1";
+    runtime.etat->dossier_donnees = dossier.chemin();
+  }
+  ~Serveur() {
+    arreter_serveur_wifi(runtime);
+    attendre_fermeture();
+  }
+  // The accept loop closes its listener within one poll period.
+  bool attendre_fermeture() {
+    for (int i = 0; i < 200 && runtime.ecoute->boucles.load() > 0; ++i) std::this_thread::sleep_for(5ms);
+    return runtime.ecoute->boucles.load() == 0;
+  }
+  Json demarrer(int port, const std::string& snapshot) {
+    const auto r = demarrer_serveur_wifi(runtime, port, snapshot);
+    EXPECT_TRUE(r.est_texte()) << r.valeur();
+    return Json::parse(r.valeur(), nullptr, false);
+  }
+};
+
+TEST(LanCommandes, DemarrerEtatArreterRedemarrer) {
+  Serveur s;
+  const std::uint16_t port = port_libre();
+  ASSERT_NE(port, 0);
+  Json statut = s.demarrer(port, snapshot_exemple().dump());
+  EXPECT_EQ(statut, Json::parse(R"({"actif":true,"ip":"127.0.0.1","port":)" + std::to_string(port) +
+                                R"(,"url_base":"http://127.0.0.1:)" + std::to_string(port) +
+                                R"(","sessions":[],"revision":2})"));
+  const ReponseBrute info = envoyer(port, "GET", "/api/wifi/info");
+  EXPECT_EQ(info.statut, 200);
+  EXPECT_EQ(Json::parse(info.corps)["structure_nom"], "Troupe Lokolé");
+
+  // A second start re-reads the snapshot but opens nothing new.
+  statut = s.demarrer(0, snapshot_exemple().dump());
+  EXPECT_EQ(statut["port"], port);
+  EXPECT_EQ(statut["revision"], 3);
+  EXPECT_EQ(s.runtime.ecoute->boucles.load(), 1);
+
+  EXPECT_EQ(Json::parse(etat_serveur_wifi(s.runtime).valeur()), statut);
+  EXPECT_TRUE(arreter_serveur_wifi(s.runtime).est_rien());
+  ASSERT_TRUE(s.attendre_fermeture());
+  EXPECT_FALSE(envoyer(port, "GET", "/api/wifi/info").recue);
+  EXPECT_EQ(Json::parse(etat_serveur_wifi(s.runtime).valeur()),
+            Json::parse(R"({"actif":false,"ip":"127.0.0.1","port":)" + std::to_string(port) +
+                        R"(,"url_base":"","sessions":[],"revision":3})"));
+
+  // Started again, without a usable snapshot: same port, same state.
+  statut = s.demarrer(port, "pas du json");
+  EXPECT_EQ(statut["port"], port);
+  EXPECT_EQ(statut["revision"], 3);
+  EXPECT_EQ(envoyer(port, "GET", "/api/wifi/info").statut, 200);
+}
+
+TEST(LanCommandes, ArretPuisDemarrageImmediatReprendLePort) {
+  Serveur s;
+  const std::uint16_t port = port_libre();
+  s.demarrer(port, "{}");
+  ASSERT_EQ(envoyer(port, "GET", "/api/wifi/info").statut, 200);  // leaves a connection in TIME_WAIT
+  arreter_serveur_wifi(s.runtime);
+  EXPECT_EQ(s.demarrer(port, "{}")["port"], port);
+  EXPECT_EQ(s.runtime.ecoute->boucles.load(), 1);
+}
+
+TEST(LanCommandes, PortParDefautPuisSuivant) {
+  {
+    Socket sonde_a;
+    Socket sonde_b;
+    if (!occuper(sonde_a, 47820) || !occuper(sonde_b, 47821)) GTEST_SKIP() << "ports 47820-47821 pris sur cette machine";
+  }
+  Serveur s;
+  EXPECT_EQ(s.demarrer(0, "{}")["port"], 47820);
+  arreter_serveur_wifi(s.runtime);
+  ASSERT_TRUE(s.attendre_fermeture());
+  Socket occupe;
+  ASSERT_TRUE(occuper(occupe, 47820));
+  const Json statut = s.demarrer(0, "{}");
+  EXPECT_EQ(statut["port"], 47821);
+  EXPECT_EQ(statut["url_base"], "http://127.0.0.1:47821");
+}
+
+TEST(LanCommandes, ErreurDOuvertureSansChangerLEtat) {
+  Serveur s;
+  // An address this machine does not have: every bind fails.
+  s.runtime.adresse_ecoute = "192.0.2.1";
+  const auto r = demarrer_serveur_wifi(s.runtime, 0, "");
+  ASSERT_TRUE(r.est_erreur());
+  EXPECT_EQ(r.valeur(), "Impossible d'ouvrir le port Wi-Fi local : Cannot assign requested address");
+  EXPECT_FALSE(s.runtime.en_marche->load());
+  EXPECT_EQ(s.runtime.etat->port, 47820);
+  EXPECT_EQ(s.runtime.etat->ip, "127.0.0.1");
+}
+
+TEST(LanCommandes, PublierTirerRevoquer) {
+  Serveur s;
+  const std::uint16_t port = port_libre();
+  s.demarrer(port, snapshot_exemple().dump());
+
+  auto r = maj_snapshot_wifi(s.runtime, "{\"tables\":");
+  ASSERT_TRUE(r.est_erreur());
+  EXPECT_TRUE(r.valeur().starts_with("Snapshot JSON invalide : ")) << r.valeur();
+  EXPECT_GT(r.valeur().size(), std::string("Snapshot JSON invalide : ").size());
+  r = maj_snapshot_wifi(s.runtime, snapshot_exemple().dump());
+  EXPECT_EQ(r.valeur(), R"({"ok":true,"revision":3})");
+
+  const ReponseBrute connexion = envoyer(port, "POST", "/api/wifi/login",
+                                         R"({"identifiant":"awa.diop","pin_hash_hex":"pin1","mot_de_passe_hash_hex":"mdp1"})");
+  ASSERT_EQ(connexion.statut, 200) << connexion.corps;
+  const std::string jeton = Json::parse(connexion.corps)["token"];
+  const ReponseBrute mutation =
+      envoyer(port, "POST", "/api/wifi/mutate", upsert("u1", Json{{"id", "n1"}, {"nom", "Neuf"}}, 0).dump(), jeton);
+  ASSERT_EQ(mutation.statut, 200) << mutation.corps;
+
+  const Json tirage = Json::parse(tirer_mutations_wifi(s.runtime).valeur());
+  ASSERT_EQ(tirage["mutations"].size(), 1u);
+  EXPECT_EQ(tirage["mutations"][0]["record"]["nom"], "Neuf");
+  EXPECT_EQ(tirage["sessions"][0]["token"], jeton);
+  EXPECT_EQ(tirage["revision"], 4);
+
+  EXPECT_TRUE(revoquer_session_wifi(s.runtime, jeton).est_rien());
+  EXPECT_TRUE(revoquer_session_wifi(s.runtime, "inconnu").est_rien());
+  const ReponseBrute refus = envoyer(port, "GET", "/api/wifi/snapshot", "", jeton);
+  EXPECT_EQ(refus.statut, 401);
+  EXPECT_EQ(Json::parse(refus.corps)["erreur"], "Session révoquée par le Propriétaire.");
+  EXPECT_EQ(Json::parse(etat_serveur_wifi(s.runtime).valeur())["sessions"], Json::array());
+}
+
+TEST(LanCommandes, DemarrageRelitLeFichierDEtat) {
+  okapix::tests::DossierTemporaire dossier;
+  std::string jeton;
+  {
+    WifiState etat;
+    etat.dossier_donnees = dossier.chemin();
+    appliquer_snapshot(etat, snapshot_exemple());
+    jeton = connecter(etat, "bakary", "pin2", "mdp2", maintenant_ms());
+  }
+  Serveur s;
+  s.runtime.etat->dossier_donnees = dossier.chemin();
+  const std::uint16_t port = port_libre();
+  const Json statut = s.demarrer(port, snapshot_exemple().dump());
+  ASSERT_EQ(statut["sessions"].size(), 1u);
+  EXPECT_EQ(statut["sessions"][0]["token"], jeton);
+  EXPECT_EQ(envoyer(port, "GET", "/api/wifi/snapshot", "", jeton).statut, 200);
+}
+
+}  // namespace

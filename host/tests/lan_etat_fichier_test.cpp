@@ -1,0 +1,178 @@
+// "wifi_state.json": where it lives, what it holds, how it is written, and
+// what a restarted server takes back from it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "host/lan/etat_fichier.hpp"
+#include "host/lan/sessions.hpp"
+#include "host/tests/lan_fixture.hpp"
+
+namespace {
+
+using namespace okapix::lan;
+using namespace okapix::tests::lan;
+
+std::string lire(const std::filesystem::path& chemin) {
+  std::ifstream flux(chemin, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(flux)), std::istreambuf_iterator<char>());
+}
+
+// A new process's state for the same folder: what a restart starts from.
+WifiState redemarrer(const EtatExemple& avant, std::int64_t t) {
+  WifiState etat;
+  etat.dossier_donnees = avant.etat.dossier_donnees;
+  appliquer_snapshot(etat, snapshot_exemple());
+  charger_etat(etat, t);
+  return etat;
+}
+
+TEST(LanFichierEtat, CheminSousLeDossierNettoyeDuPaquet) {
+  WifiState etat;
+  etat.dossier_donnees = "/donnees";
+  EXPECT_EQ(chemin_etat(etat), std::filesystem::path("/donnees/OKAPIX/com.okapix.app/wifi_state.json"));
+  etat.identifiant_paquet = "com.okapix.folkora";
+  EXPECT_EQ(chemin_etat(etat), std::filesystem::path("/donnees/OKAPIX/com.okapix.folkora/wifi_state.json"));
+  etat.identifiant_paquet = "../../etc";
+  EXPECT_EQ(chemin_etat(etat), std::filesystem::path("/donnees/OKAPIX/com.okapix.app/wifi_state.json"));
+  etat.identifiant_paquet = "a/b";
+  EXPECT_EQ(chemin_etat(etat), std::filesystem::path("/donnees/OKAPIX/a_b/wifi_state.json"));
+}
+
+TEST(LanFichierEtat, EcritApresConnexionMutationEtRevocationSeulement) {
+  EtatExemple e;
+  const auto chemin = *chemin_etat(e.etat);
+  EXPECT_FALSE(std::filesystem::exists(chemin));
+
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  ASSERT_TRUE(std::filesystem::exists(chemin));
+  Json contenu = Json::parse(lire(chemin));
+  EXPECT_EQ(contenu.size(), 3u);
+  EXPECT_EQ(contenu["sessions"][0]["token"], jeton);
+  EXPECT_EQ(contenu["applied_op_uuids"], Json::array());
+  EXPECT_EQ(contenu["revision"], 2);
+
+  // Activity alone, reads, pulls and snapshots leave it as it was.
+  const std::string ecrit = lire(chemin);
+  ASSERT_EQ(appeler(e.etat, Route::Snapshot, Json(), jeton, T0 + 1000).statut, 200);
+  appeler(e.etat, Route::Info, Json());
+  tirer_mutations(e.etat, T0);
+  appliquer_snapshot(e.etat, snapshot_exemple());
+  EXPECT_EQ(lire(chemin), ecrit);
+
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "n"}}, 0), jeton, T0 + 2000).statut, 200);
+  contenu = Json::parse(lire(chemin));
+  EXPECT_EQ(contenu["applied_op_uuids"], Json::array({"u1"}));
+  EXPECT_EQ(contenu["revision"], 4);
+  EXPECT_EQ(contenu["sessions"][0]["derniere_activite_ms"], T0 + 2000);
+
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, suppression("d1", "n"), jeton, T0 + 3000).statut, 200);
+  EXPECT_EQ(Json::parse(lire(chemin))["applied_op_uuids"], Json::array({"u1", "d1"}));
+
+  revoquer_session(e.etat, jeton);
+  EXPECT_EQ(Json::parse(lire(chemin))["sessions"][0]["revoquee"], true);
+
+  // The file holds session tokens: owner-only, and no temporary file left beside it.
+  struct stat infos {};
+  ASSERT_EQ(::stat(chemin.c_str(), &infos), 0);
+  EXPECT_EQ(infos.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(chemin.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(LanFichierEtat, EcritureImpossibleLaisseLAncienFichierEntier) {
+  EtatExemple e;
+  connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  const auto chemin = *chemin_etat(e.etat);
+  const std::string avant = lire(chemin);
+  // The temporary file cannot be created: the write fails, quietly.
+  std::filesystem::create_directory(chemin.string() + ".tmp-" + std::to_string(::getpid()));
+  const ReponseApi r = appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"proprio","pin_hash_hex":"pin0"})"));
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(lire(chemin), avant);
+}
+
+TEST(LanFichierEtat, RedemarrageReprendSessionsOperationsEtRevision) {
+  EtatExemple e;
+  const std::string actif = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  const std::string revoque = connecter(e.etat, "bakary", "pin2", "mdp2");
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "n"}}, 0), actif).statut, 200);
+  for (int i = 0; i < 5; ++i) appliquer_snapshot(e.etat, snapshot_exemple());
+  ASSERT_EQ(appeler(e.etat, Route::Logout, Json(), revoque).statut, 200);  // saves revision 8
+
+  const WifiState apres = redemarrer(e, T0 + 1000);
+  ASSERT_EQ(apres.sessions.size(), 1u);  // the revoked one is dropped
+  EXPECT_EQ(apres.sessions[0]["token"], actif);
+  EXPECT_EQ(apres.applied_op_uuids, std::deque<std::string>{"u1"});
+  EXPECT_EQ(apres.revision, 8u);
+
+  // The repeated operation stays idempotent across the restart.
+  WifiState relance = redemarrer(e, T0 + 1000);
+  EXPECT_EQ(appeler(relance, Route::Mutate, upsert("u1", Json{{"id", "n"}}, 0), actif, T0 + 1000).corps["idempotent"],
+            true);
+}
+
+struct CasRedemarrage {
+  const char* nom;
+  std::int64_t activite_sauvee;  // relative to T0
+  std::int64_t redemarrage;      // relative to T0
+  int statut;
+  const char* erreur;
+};
+
+class LanRedemarrage : public ::testing::TestWithParam<CasRedemarrage> {};
+
+TEST_P(LanRedemarrage, SessionAccepteeSelonLActiviteSauvee) {
+  const CasRedemarrage& cas = GetParam();
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2", T0);
+  // A mutation saves the activity; later reads update it only in memory.
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "n"}}, 0), jeton, T0 + cas.activite_sauvee).statut,
+            200);
+  ASSERT_EQ(appeler(e.etat, Route::Snapshot, Json(), jeton, T0 + cas.redemarrage - 1).statut, 200);
+
+  WifiState apres = redemarrer(e, T0 + cas.redemarrage);
+  const ReponseApi r = appeler(apres, Route::Snapshot, Json(), jeton, T0 + cas.redemarrage);
+  EXPECT_EQ(r.statut, cas.statut);
+  if (cas.statut != 200) {
+    EXPECT_EQ(r.corps["erreur"], cas.erreur);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanRedemarrage,
+    ::testing::Values(CasRedemarrage{"activite_recente", 0, 240'000, 200, ""},
+                      CasRedemarrage{"activite_sauvee_trop_ancienne", 0, 300'001, 401,
+                                     "Session expirée après 5 minutes d'inactivité."},
+                      CasRedemarrage{"activite_sauvee_par_une_mutation", 200'000, 480'000, 200, ""}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(LanFichierEtat, FichierAbsentIllisibleOuEtrangeNeChangeRien) {
+  EtatExemple e;
+  e.etat.revision = 10;
+  charger_etat(e.etat, T0);  // absent
+  EXPECT_EQ(e.etat.revision, 10u);
+
+  const auto chemin = *chemin_etat(e.etat);
+  std::filesystem::create_directories(chemin.parent_path());
+  for (const char* contenu : {"{tronqu", "[]", "null"}) {
+    std::ofstream(chemin) << contenu;
+    charger_etat(e.etat, T0);
+    EXPECT_EQ(e.etat.revision, 10u) << contenu;
+  }
+  std::ofstream(chemin) << R"({"sessions":[1,{"token":"a","expire_le_ms":"x"},{"token":"b","expire_le_ms":)" << T0 + 5
+                        << R"(,"revoquee":false},{"token":"c","expire_le_ms":)" << T0
+                        << R"(},{"token":"d","revoquee":true,"expire_le_ms":)" << T0 + 5
+                        << R"(}],"applied_op_uuids":["a",2,null,"b"],"revision":3})";
+  charger_etat(e.etat, T0);
+  ASSERT_EQ(e.etat.sessions.size(), 1u);
+  EXPECT_EQ(e.etat.sessions[0]["token"], "b");
+  EXPECT_EQ(e.etat.applied_op_uuids, (std::deque<std::string>{"a", "b"}));
+  EXPECT_EQ(e.etat.revision, 10u);  // never lowered
+}
+
+}  // namespace

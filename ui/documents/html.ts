@@ -12,6 +12,7 @@ import {
   alignementEntete,
   BLEU,
   boitesParRangee,
+  estImageDataUrl,
   fonctionSignataire,
   insecable,
   libelleFormatA4,
@@ -38,10 +39,8 @@ export function echapperHtml(valeur: unknown): string {
     .replace(/"/g, '&quot;');
 }
 
-// Pictures come from the organisation settings; only picture data URLs are put into src.
-const IMAGE_DATA_URL = /^data:image\/(png|jpe?g|webp|gif|svg\+xml);base64,[A-Za-z0-9+/=\s]*$/i;
 const srcImage = (url: string | undefined): string | undefined =>
-  url && IMAGE_DATA_URL.test(url) ? echapperHtml(url) : undefined;
+  url && estImageDataUrl(url) ? echapperHtml(url) : undefined;
 
 function styles(options: OptionsDocument): string {
   const paysage = options.orientation === 'landscape';

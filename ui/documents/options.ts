@@ -115,6 +115,10 @@ export function visuelsSignature(s: StructureDocument): { signature?: string; ca
   };
 }
 
+// Pictures come from the organisation settings; only picture data URLs are drawn.
+const IMAGE_DATA_URL = /^data:image\/(png|jpe?g|webp|gif|svg\+xml);base64,[A-Za-z0-9+/=\s]*$/i;
+export const estImageDataUrl = (url: string): boolean => IMAGE_DATA_URL.test(url);
+
 export const logoAffiche = (s: StructureDocument): string | undefined =>
   s.afficherLogo && s.logoDataUrl ? s.logoDataUrl : undefined;
 

@@ -1,0 +1,99 @@
+import { expect, test, type Page } from '@playwright/test';
+import { mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { TAILLES, creerProprietaire } from './outils';
+
+const CAPTURES = process.env.OKAPIX_CAPTURES ?? join(tmpdir(), 'okapix-captures');
+
+/** Opens a secondary screen from the side bar (desktop, tablet) or the modules drawer (phone). */
+async function ouvrir(page: Page, cote: string, tiroir: string) {
+  const telephone = (page.viewportSize()?.width ?? 1280) < 640;
+  if (telephone) {
+    await page.getByRole('button', { name: 'Menu principal' }).click();
+    await page.getByRole('dialog', { name: 'Menu principal' }).getByRole('button', { name: tiroir, exact: true }).click();
+  } else {
+    await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: cote, exact: true }).click();
+  }
+}
+
+const titre = (page: Page, texte: string) => page.getByRole('heading', { name: texte, exact: true });
+
+test.use({ viewport: TAILLES.bureau });
+
+test.describe('help screen', () => {
+  test('module topics list their required fields and open the module', async ({ page }) => {
+    await creerProprietaire(page);
+    await ouvrir(page, 'Aide', 'Aide interactive');
+    await expect(titre(page, 'Aide interactive hors ligne — OKAPIX Folkora Pro')).toBeVisible();
+    await expect(page.getByRole('button', { name: 'Prise en main' })).toHaveAttribute('aria-pressed', 'true');
+    await expect(page.getByRole('button', { name: 'Ouvrir Mises à jour & Nouveautés' })).toBeVisible();
+
+    await page.getByRole('group', { name: "Sujets d'aide" }).getByRole('button', { name: 'Caisse Troupe' }).click();
+    const carte = page.locator('article', { has: titre(page, 'Module : Cachets, Défraiements & Caisse Troupe') });
+    await expect(carte.getByRole('listitem').nth(1)).toHaveText(
+      'Renseignez les champs obligatoires : N° reçu / bordereau, Date opération, Famille cliente, Institution ou Équipe, Nature financière, Mode de règlement, Montant convenu, Somme encaissée/versée, Statut.',
+    );
+    await carte.getByRole('button', { name: 'Ouvrir Cachets, Défraiements & Caisse Troupe' }).click();
+    await expect(titre(page, 'Cachets, Défraiements & Caisse Troupe')).toBeVisible();
+  });
+
+  test('the guide is saved as "Guide-Aide-fkr.pdf"', async ({ page }) => {
+    await creerProprietaire(page);
+    await ouvrir(page, 'Aide', 'Aide interactive');
+    const telechargement = page.waitForEvent('download');
+    await page.getByRole('button', { name: 'Guide PDF / Imprimer' }).click();
+    expect((await telechargement).suggestedFilename()).toBe('Guide-Aide-fkr.pdf');
+    await expect(page.locator('.carte-info')).toBeVisible();
+  });
+});
+
+test.describe('about screen', () => {
+  test('the publisher card stays light in the dark theme and its pictures load', async ({ page }) => {
+    await creerProprietaire(page);
+    await ouvrir(page, 'À propos', 'À propos');
+    await expect(titre(page, 'À propos — OKAPIX Folkora Pro')).toBeVisible();
+    await expect(page.getByText('Version publique 2.1.0')).toBeVisible();
+    await page.getByRole('button', { name: 'Changer de thème' }).click();
+    await expect(page.locator('html')).toHaveAttribute('data-theme', 'sombre');
+    const carte = page.getByRole('region', { name: 'Éditeur officiel' });
+    await expect(carte).toHaveCSS('background-color', 'rgb(255, 255, 255)');
+    for (const alt of [
+      'Logo officiel OKAPIX',
+      'Signature officielle du Manager OKAPIX',
+      'Cachet circulaire officiel OKAPIX',
+    ]) {
+      const image = page.getByAltText(alt);
+      await expect(image).toBeVisible();
+      expect(await image.evaluate((i: HTMLImageElement) => i.complete && i.naturalWidth > 0)).toBe(true);
+    }
+  });
+});
+
+test.describe('screenshots', () => {
+  for (const [nom, taille] of [
+    ['360', TAILLES.telephone],
+    ['1280', TAILLES.bureau],
+  ] as const) {
+    test(`help and about at ${nom} px`, async ({ page }) => {
+      await page.setViewportSize(taille);
+      await creerProprietaire(page);
+      mkdirSync(CAPTURES, { recursive: true });
+      await ouvrir(page, 'Aide', 'Aide interactive');
+      await expect(page.getByRole('button', { name: 'Prise en main' })).toBeVisible();
+      expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(taille.width);
+      await page.screenshot({ path: join(CAPTURES, `aide-${nom}.png`), fullPage: true });
+      await page.getByRole('button', { name: 'Répétitions', exact: true }).last().click();
+      await page.screenshot({ path: join(CAPTURES, `aide-module-${nom}.png`), fullPage: true });
+
+      await ouvrir(page, 'À propos', 'À propos');
+      await expect(page.getByRole('region', { name: 'Éditeur officiel' })).toBeVisible();
+      expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(taille.width);
+      await page.screenshot({ path: join(CAPTURES, `apropos-${nom}.png`), fullPage: true });
+      if (taille.width >= 640) {
+        await page.getByRole('button', { name: 'Changer de thème' }).click();
+        await page.screenshot({ path: join(CAPTURES, `apropos-sombre-${nom}.png`), fullPage: true });
+      }
+    });
+  }
+});

@@ -4,6 +4,10 @@ set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$racine"
 bash scripts/setup.sh
-port="${PORT:-4173}"
-echo "Interface servie sur http://127.0.0.1:${port}/ (Ctrl+C pour arrêter)"
-cd ui && exec npx vite preview --host 127.0.0.1 --port "$port" --strictPort
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Affichage détecté : ouverture de la fenêtre OKAPIX Folkora Pro."
+  exec build/okapix-folkora
+fi
+# No display: the same embedded interface, served on 127.0.0.1 for a browser.
+echo "Aucun affichage (ni DISPLAY ni WAYLAND_DISPLAY) : l'interface est servie pour un navigateur, sans fenêtre."
+exec build/okapix-folkora --navigateur --port "${PORT:-4173}"

@@ -19,6 +19,8 @@ etape "ESLint" bash -c 'cd ui && npx eslint .'
 etape "TypeScript" bash -c 'cd ui && npx tsc --noEmit -p tsconfig.json'
 etape "Vitest" bash -c 'cd ui && npx vitest run'
 etape "C++ (CTest)" ctest --test-dir build --output-on-failure
+etape "Bureau (WebKitWebDriver + Xvfb)" bash -c \
+  'cd ui && timeout 900 xvfb-run -a npx vitest run --config e2e/desktop/vitest.config.ts'
 if compgen -G "ui/e2e/*.e2e.ts" >/dev/null; then
   etape "Playwright (Chromium)" bash -c 'cd ui && npx playwright test'
 fi

@@ -72,7 +72,7 @@ describe('mode --navigateur', () => {
       const r = await lire(chemin);
       expect(r.status).toBe(200);
       expect(r.headers.get('content-type')).toBe('text/html; charset=utf-8');
-      expect(Buffer.from(await r.arrayBuffer())).toEqual(index);
+      expect(Buffer.from(await r.arrayBuffer()).equals(index), chemin).toBe(true);
     }
     const html = index.toString('utf8');
     const script = /src="\.\/(assets\/[^"]+\.js)"/.exec(html)?.[1];
@@ -88,7 +88,7 @@ describe('mode --navigateur', () => {
       const r = await lire(chemin);
       expect(r.status, chemin).toBe(200);
       expect(r.headers.get('content-type'), chemin).toBe(type);
-      expect(Buffer.from(await r.arrayBuffer())).toEqual(readFileSync(join(DIST, chemin)));
+      expect(Buffer.from(await r.arrayBuffer()).equals(readFileSync(join(DIST, chemin))), chemin).toBe(true);
     }
     expect((await fetch(base, { method: 'POST', signal: AbortSignal.timeout(10_000) })).status).toBe(405);
   });

@@ -3,19 +3,37 @@
 import { useMemo, useRef } from 'react';
 import type { DefinitionChamp, DefinitionModule, EnregistrementModule } from '../catalogue';
 import { estChampMontant, formaterMontant, formaterValeur } from '../money';
-import { alignementEffectif, PADDING_CSS, type ReglagesAlignement } from '../../documents/layout';
+import { alignementEffectif, type Densite, type ReglagesAlignement } from '../../documents/layout';
 import { BadgeStatut } from './BadgeStatut';
-import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, sommeColonne } from './colonnes';
-import { useLignesVisibles } from './hooks';
+import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, largeursColonnes, sommeColonne } from './colonnes';
+import { useLargeurElement, useLignesVisibles } from './hooks';
 import { libelleEnregistrement } from './sheet';
 import type { EtatTri } from './tri';
 import { Icone } from '../shell/Icone';
 
-export const HAUTEUR_LIGNE_LARGE = 48;
+export const HAUTEUR_LIGNE_LARGE = 52;
 export const HAUTEUR_LIGNE_TELEPHONE = 52;
+const LARGEUR_CASE = 40;
+const LARGEUR_CASE_TELEPHONE = 34;
+const LARGEUR_MENU = 40;
 
+// On screen the rows keep one height; the density setting only widens the side margins.
+const MARGE_ECRAN: Readonly<Record<Densite, string>> = { compact: '4px', normal: '8px', confort: '12px' };
 const ALIGNEMENT_CSS = { gauche: 'left', centre: 'center', droite: 'right' } as const;
 const VERTICAL_CSS = { top: 'top', middle: 'middle', bottom: 'bottom' } as const;
+
+/** An amount breaks only before its currency ("250 000" stays on one line). */
+function Contenu({ champ, texte }: { champ: DefinitionChamp; texte: string }) {
+  if (!estChampMontant(champ.cle, champ.type)) return <>{texte}</>;
+  const coupure = texte.lastIndexOf(' ');
+  if (coupure < 0) return <>{texte}</>;
+  return (
+    <>
+      <span className="insecable">{texte.slice(0, coupure)}</span>
+      {texte.slice(coupure)}
+    </>
+  );
+}
 
 /** A list cell's text: amounts with the currency, an empty value shows nothing. */
 function texteCellule(champ: DefinitionChamp, valeur: unknown, devise: string): string {
@@ -36,6 +54,12 @@ interface ProprietesTable {
   basculerTout(): void;
   trier(cle: string): void;
   ouvrir(e: EnregistrementModule): void;
+}
+
+/** Dates never break inside; numbers use tabular figures. */
+function classeCellule(c: DefinitionChamp): string {
+  if (c.type === 'date') return 'cellule-date';
+  return estChampMontant(c.cle, c.type) || c.type === 'entier' ? 'chiffres' : '';
 }
 
 /** Zebra rows follow the row's place in the whole list, not among the painted rows. */
@@ -84,24 +108,32 @@ function LigneLarge({
         return (
           <td
             key={c.cle}
-            style={{ textAlign: a.h, verticalAlign: VERTICAL_CSS[a.v], padding: PADDING_CSS[a.pad] }}
-            className={estChampMontant(c.cle, c.type) || c.type === 'entier' ? 'chiffres' : undefined}
+            style={{
+              textAlign: a.h,
+              verticalAlign: VERTICAL_CSS[a.v],
+              paddingInline: MARGE_ECRAN[a.pad],
+            }}
+            className={classeCellule(c)}
             title={texte || undefined}
           >
-            {i === 0 && e.est_exemple === true && <span className="badge badge-gris badge-exemple">EXEMPLE</span>}
-            {c.type === 'statut' ? <BadgeStatut valeur={String(valeur ?? '')} /> : texte}
+            <div className="cellule">
+              {i === 0 && e.est_exemple === true && <span className="badge badge-gris badge-exemple">EXEMPLE</span>}
+              {c.type === 'statut' ? <BadgeStatut valeur={String(valeur ?? '')} /> : <Contenu champ={c} texte={texte} />}
+            </div>
           </td>
         );
       })}
       <td className="col-actions">
-        <button type="button" className="btn btn-secondaire btn-petit" onClick={() => p.ouvrir(e)}>
-          Ouvrir
-        </button>
-        {p.peutEcrire && (
-          <button type="button" className="btn-icone btn-petit" aria-label="Modifier" title="Modifier" onClick={() => p.modifier(e)}>
-            <Icone nom="modifier" taille="petite" />
+        <div className="actions-ligne">
+          <button type="button" className="btn btn-secondaire btn-petit" onClick={() => p.ouvrir(e)}>
+            Ouvrir
           </button>
-        )}
+          {p.peutEcrire && (
+            <button type="button" className="btn btn-secondaire btn-petit btn-carre" aria-label="Modifier" title="Modifier" onClick={() => p.modifier(e)}>
+              <Icone nom="modifier" taille="petite" />
+            </button>
+          )}
+        </div>
       </td>
     </tr>
   );
@@ -109,18 +141,25 @@ function LigneLarge({
 
 export function TableLarge(p: ProprietesLarge) {
   const colonnes = useMemo(() => colonnesLarges(p.module), [p.module]);
+  const cadre = useRef<HTMLDivElement>(null);
+  const largeurCadre = useLargeurElement(cadre);
+  const largeurActions = p.peutEcrire ? 124 : 88;
+  const largeurs = useMemo(
+    () => largeursColonnes(colonnes, largeurCadre - LARGEUR_CASE - largeurActions),
+    [colonnes, largeurCadre, largeurActions],
+  );
   const corps = useRef<HTMLTableSectionElement>(null);
   const { debut, fin } = useLignesVisibles(corps, p.affiches.length, HAUTEUR_LIGNE_LARGE);
   const nbColonnes = colonnes.length + 2;
   return (
-    <div className="cadre-liste">
+    <div className="cadre-liste" ref={cadre}>
       <table className="liste-module liste-large" style={{ ['--hauteur-ligne' as string]: `${HAUTEUR_LIGNE_LARGE}px` }}>
         <colgroup>
-          <col className="col-case" />
-          {colonnes.map((c) => (
-            <col key={c.cle} />
+          <col style={{ width: LARGEUR_CASE }} />
+          {colonnes.map((c, i) => (
+            <col key={c.cle} style={{ width: largeurs[i] }} />
           ))}
-          <col className="col-actions" style={{ width: p.peutEcrire ? 132 : 96 }} />
+          <col style={{ width: largeurActions }} />
         </colgroup>
         <thead>
           <tr>
@@ -186,21 +225,23 @@ function LigneTelephone({
         return (
           <td
             key={c.cle}
-            className={`cellule-ouvrable${estChampMontant(c.cle, c.type) || c.type === 'entier' ? ' chiffres' : ''}`}
+            className={`cellule-ouvrable ${classeCellule(c)}`}
             style={{ textAlign: ALIGNEMENT_CSS[alignementColonne(c)] }}
             onClick={() => p.ouvrir(e)}
           >
-            {i === 0 && e.est_exemple === true && (
-              <span className="etiquette-ex" title="Exemple pré-rempli">
-                EX
-              </span>
-            )}
-            {c.type === 'statut' ? <BadgeStatut valeur={String(valeur ?? '')} court /> : texte}
+            <div className="cellule">
+              {i === 0 && e.est_exemple === true && (
+                <span className="etiquette-ex" title="Exemple pré-rempli">
+                  EX
+                </span>
+              )}
+              {c.type === 'statut' ? <BadgeStatut valeur={String(valeur ?? '')} court /> : <Contenu champ={c} texte={texte} />}
+            </div>
           </td>
         );
       })}
       <td className="col-menu">
-        <button type="button" className="btn-icone" aria-label={`Actions pour ${nom}`} onClick={() => p.actions(e)}>
+        <button type="button" className="btn-icone bouton-menu-ligne" aria-label={`Actions pour ${nom}`} onClick={() => p.actions(e)}>
           ⋮
         </button>
       </td>
@@ -210,19 +251,25 @@ function LigneTelephone({
 
 export function TableTelephone(p: ProprietesTelephone) {
   const colonnes = useMemo(() => colonnesTelephone(p.module), [p.module]);
+  const cadre = useRef<HTMLDivElement>(null);
+  const largeurCadre = useLargeurElement(cadre);
+  const largeurs = useMemo(
+    () => largeursColonnes(colonnes, largeurCadre - LARGEUR_CASE_TELEPHONE - LARGEUR_MENU),
+    [colonnes, largeurCadre],
+  );
   const corps = useRef<HTMLTableSectionElement>(null);
   const { debut, fin } = useLignesVisibles(corps, p.affiches.length, HAUTEUR_LIGNE_TELEPHONE);
   const avecTotaux = colonnes.some((c) => estChampMontant(c.cle, c.type));
   const nbColonnes = colonnes.length + 2;
   return (
-    <div className="cadre-liste">
+    <div className="cadre-liste" ref={cadre}>
       <table className="liste-module liste-telephone" style={{ ['--hauteur-ligne' as string]: `${HAUTEUR_LIGNE_TELEPHONE}px` }}>
         <colgroup>
-          <col className="col-case" />
-          {colonnes.map((c) => (
-            <col key={c.cle} />
+          <col style={{ width: LARGEUR_CASE_TELEPHONE }} />
+          {colonnes.map((c, i) => (
+            <col key={c.cle} style={{ width: largeurs[i] }} />
           ))}
-          <col className="col-menu" />
+          <col style={{ width: LARGEUR_MENU }} />
         </colgroup>
         <thead>
           <tr>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formaterMontant } from '../money';
-import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, sommeColonne } from './colonnes';
+import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, largeursColonnes, sommeColonne } from './colonnes';
 import { exemples, fiche, M1, M2, M3, M4, M5 } from './fixtures.test-utils';
 import type { DefinitionChamp } from '../catalogue';
 
@@ -82,5 +82,19 @@ describe('sommeColonne', () => {
   it('skips non-numeric values and rounds to hundredths', () => {
     const liste = [fiche({ m: 0.105 }), fiche({ m: '2.2' }), fiche({ m: 'abc' }), fiche({ m: '' }), fiche({})];
     expect(sommeColonne(liste, 'm')).toBe(2.31);
+  });
+});
+
+describe('largeursColonnes', () => {
+  it.each([
+    ['wide module 5 with room to spare', colonnesLarges(M5), 808, [174, 103, 154, 124, 124, 124]],
+    ['phone module 5: a little short, shrunk alike', colonnesTelephone(M5), 262, [94, 91, 75]],
+    ['phone module 1 with a status', colonnesTelephone(M1), 262, [94, 75, 91]],
+    ['too narrow: minimums shrink alike', colonnesTelephone(M5), 124, [44, 43, 35]],
+    ['no space at all', colonnesTelephone(M5), 0, [0, 0, 0]],
+  ])('%s', (_cas, colonnes, disponible, attendu) => {
+    const largeurs = largeursColonnes(colonnes, disponible);
+    expect(largeurs).toEqual(attendu);
+    expect(largeurs.reduce((t, l) => t + l, 0)).toBeLessThanOrEqual(disponible);
   });
 });

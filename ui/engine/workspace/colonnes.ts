@@ -64,6 +64,35 @@ export function alignementColonne(champ: DefinitionChamp): Alignement {
   return 'gauche';
 }
 
+// Smallest comfortable width (px) of a column by type, and its share of any space left.
+function mesureColonne(champ: DefinitionChamp): { minimum: number; part: number } {
+  if (champ.type === 'date') return { minimum: 96, part: 0.2 };
+  if (estMontant(champ)) return { minimum: 80, part: 1.2 };
+  if (champ.type === 'entier') return { minimum: 52, part: 0.3 };
+  if (champ.type === 'statut') return { minimum: 96, part: 1 };
+  if (champ.type === 'select') return { minimum: 96, part: 1.6 };
+  return { minimum: 80, part: 2 };
+}
+
+/**
+ * Column widths in px for the space left by the check box and action columns: every
+ * column gets its minimum, the rest is shared by type; too little space shrinks all alike.
+ */
+export function largeursColonnes(colonnes: readonly DefinitionChamp[], disponible: number): number[] {
+  // The first column also carries the example mark.
+  const mesures = colonnes.map((c, i) => {
+    const m = mesureColonne(c);
+    return i === 0 ? { ...m, minimum: m.minimum + 20 } : m;
+  });
+  const minimum = mesures.reduce((t, m) => t + m.minimum, 0);
+  if (disponible <= minimum) {
+    return mesures.map((m) => Math.floor((m.minimum * Math.max(0, disponible)) / Math.max(1, minimum)));
+  }
+  const parts = mesures.reduce((t, m) => t + m.part, 0);
+  const reste = disponible - minimum;
+  return mesures.map((m) => Math.floor(m.minimum + (reste * m.part) / parts));
+}
+
 /** Sum of an amount column, non-numeric values skipped, rounded to hundredths. */
 export function sommeColonne(
   enregistrements: readonly EnregistrementModule[],

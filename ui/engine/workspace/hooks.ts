@@ -13,6 +13,20 @@ export function useLargeurFenetre(): number {
   return largeur;
 }
 
+/** The inner width of an element, followed with a resize observer. */
+export function useLargeurElement(ref: RefObject<HTMLElement | null>): number {
+  const [largeur, setLargeur] = useState(0);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const observateur = new ResizeObserver(() => setLargeur(el.clientWidth));
+    observateur.observe(el);
+    setLargeur(el.clientWidth);
+    return () => observateur.disconnect();
+  }, [ref]);
+  return largeur;
+}
+
 /**
  * Rows to paint in a list of fixed-height rows that scrolls with the window. Only the
  * rows near the viewport are rendered, so a list of 10,000 records stays light.

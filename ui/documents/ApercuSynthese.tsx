@@ -1,0 +1,71 @@
+// The dashboard's synthesis report in the viewer.
+import { useEffect, useRef, useState } from 'react';
+import { CATALOGUE } from '../engine/catalogue';
+import { tableModule } from '../engine/db';
+import { PRIORITE_RETOUR } from '../engine/shell/contexte';
+import { construireSynthese, type EnregistrementsParModule } from '../engine/shell/synthese';
+import type { Structure } from '../engine/settings';
+import { ApercuDocument } from './ApercuDocument';
+import type { Orientation } from './layout';
+
+/** Every module's records from the local database. */
+export async function chargerEnregistrementsLocaux(): Promise<EnregistrementsParModule> {
+  const listes = await Promise.all(CATALOGUE.map((m) => tableModule(m.table).toArray()));
+  return Object.fromEntries(CATALOGUE.map((m, i) => [m.id, listes[i]]));
+}
+
+export interface ProprietesApercuSynthese {
+  structure: Structure;
+  collaborateur: boolean;
+  onFermer: () => void;
+  /** Records per module (the shared snapshot in collaborator mode); local database by default. */
+  charger?: () => Promise<EnregistrementsParModule>;
+  /** Reports a loading failure (the viewer does not open). */
+  onErreur?: (message: string) => void;
+}
+
+export function ApercuSynthese(p: ProprietesApercuSynthese) {
+  const [donnees, setDonnees] = useState<EnregistrementsParModule | null>(null);
+  const [orientation, setOrientation] = useState<Orientation>('portrait');
+  // Loaded once when the report opens; the callbacks may change between renders.
+  const rappels = useRef(p);
+  useEffect(() => {
+    rappels.current = p;
+  });
+  useEffect(() => {
+    let actif = true;
+    const { charger = chargerEnregistrementsLocaux } = rappels.current;
+    charger().then(
+      (d) => actif && setDonnees(d),
+      (e: unknown) => {
+        if (!actif) return;
+        rappels.current.onErreur?.(
+          `Rapport de synthèse impossible : ${e instanceof Error ? e.message : String(e)}`,
+        );
+        rappels.current.onFermer();
+      },
+    );
+    return () => {
+      actif = false;
+    };
+  }, []);
+
+  if (!donnees) return null;
+  return (
+    <ApercuDocument
+      orientation={orientation}
+      construire={(o) => {
+        const s = construireSynthese(donnees, p.structure, p.collaborateur, o);
+        return {
+          options: s.options,
+          nomFichierPdf: s.nomFichier,
+          nomEnregistrement: () => s.nomFichier,
+        };
+      }}
+      onChangerOrientation={setOrientation}
+      onFermer={p.onFermer}
+      partagePdf
+      prioriteRetour={PRIORITE_RETOUR.apercu}
+    />
+  );
+}

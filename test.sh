@@ -19,6 +19,9 @@ etape "ESLint" bash -c 'cd ui && npx eslint .'
 etape "TypeScript" bash -c 'cd ui && npx tsc --noEmit -p tsconfig.json'
 etape "Vitest" bash -c 'cd ui && npx vitest run'
 etape "C++ (CTest)" ctest --test-dir build --output-on-failure
+if command -v clang++ >/dev/null 2>&1; then
+  etape "Fuzzing (libFuzzer, ASan/UBSan)" timeout 1800 bash scripts/fuzz.sh
+fi
 etape "Bureau (WebKitWebDriver + Xvfb)" bash -c \
   'cd ui && timeout 900 xvfb-run -a npx vitest run --config e2e/desktop/vitest.config.ts'
 if compgen -G "ui/e2e/*.e2e.ts" >/dev/null; then

@@ -38,13 +38,25 @@ test.describe('help screen', () => {
     await expect(titre(page, 'Cachets, Défraiements & Caisse Troupe')).toBeVisible();
   });
 
-  test('the guide is saved as "Guide-Aide-fkr.pdf"', async ({ page }) => {
+  test('the guide opens in the preview in portrait and is saved as "Guide-Aide-fkr.pdf"', async ({ page }) => {
     await creerProprietaire(page);
+    mkdirSync(CAPTURES, { recursive: true });
     await ouvrir(page, 'Aide', 'Aide interactive');
-    const telechargement = page.waitForEvent('download');
     await page.getByRole('button', { name: 'Guide PDF / Imprimer' }).click();
+    const visionneuse = page.getByRole('dialog', {
+      name: "Visualiseur PDF A4 : Guide d'utilisation hors ligne — OKAPIX Folkora Pro",
+    });
+    await expect(visionneuse.getByRole('radio', { name: 'Portrait' })).toHaveAttribute('aria-checked', 'true');
+    await expect(visionneuse.getByText('Manuel pratique pas-à-pas · Version 2.1.0')).toBeVisible();
+    await expect(visionneuse.getByText('Module : Cachets, Défraiements & Caisse Troupe (Opération de caisse)')).toBeVisible();
+    await expect(visionneuse.getByText('A4 Portrait · Page 1 sur 1')).toBeVisible();
+    await page.screenshot({ path: join(CAPTURES, 'guide-apercu-1280.png') });
+    const telechargement = page.waitForEvent('download');
+    await visionneuse.getByRole('button', { name: 'Enregistrer PDF' }).click();
     expect((await telechargement).suggestedFilename()).toBe('Guide-Aide-fkr.pdf');
-    await expect(page.locator('.carte-info')).toBeVisible();
+    await expect(visionneuse.getByRole('status')).toHaveText('Fichier « Guide-Aide-fkr.pdf » téléchargé.');
+    await visionneuse.getByRole('button', { name: 'Fermer le visualiseur documentaire' }).click();
+    await expect(visionneuse).toHaveCount(0);
   });
 });
 

@@ -144,7 +144,7 @@ test.describe('audit journal screen', () => {
     await expect(messageVerification(page)).toHaveText('Chaîne SHA-256 intacte (0 entrées).');
   });
 
-  test('lists the 80 newest of 90 entries while the verification covers all 90; the PDF downloads', async ({ page }) => {
+  test('lists the 80 newest of 90 entries while the verification covers all 90', async ({ page }) => {
     await creerProprietaire(page);
     await ecrireJournal(page, 'vider');
     const entrees = await entreesChainees(page, 90, undefined);
@@ -156,9 +156,33 @@ test.describe('audit journal screen', () => {
     await verifier(page);
     await expect(messageVerification(page)).toHaveText('Chaîne SHA-256 intacte (90 entrées).');
 
-    const telechargement = page.waitForEvent('download');
+  });
+
+  test('the preview opens in landscape, saves under the chosen orientation and closes on back', async ({ page }) => {
+    await creerProprietaire(page);
+    await ouvrirJournal(page);
+    await verifier(page);
     await page.getByRole('button', { name: 'Aperçu & PDF A4' }).click();
-    expect((await telechargement).suggestedFilename()).toBe('Journal-Audit-SHA256-fkr-landscape.pdf');
+    const visionneuse = page.getByRole('dialog', { name: "Visualiseur PDF A4 : Journal d'audit chaîné SHA-256" });
+    await expect(visionneuse.getByRole('radio', { name: 'Paysage' })).toHaveAttribute('aria-checked', 'true');
+    // The last verification message is the subtitle; the reference is the journal's.
+    await expect(visionneuse.getByText('Chaîne SHA-256 intacte (1 entrées).')).toBeVisible();
+    await expect(visionneuse.getByText('Réf. : AUD-FKR')).toBeVisible();
+
+    for (const [bouton, orientation] of [
+      ['Paysage', 'landscape'],
+      ['Portrait', 'portrait'],
+    ] as const) {
+      await visionneuse.getByRole('radio', { name: bouton }).click();
+      const telechargement = page.waitForEvent('download');
+      await visionneuse.getByRole('button', { name: 'Enregistrer PDF' }).click();
+      const nom = `Journal-Audit-SHA256-fkr-${orientation}.pdf`;
+      expect((await telechargement).suggestedFilename()).toBe(nom);
+      await expect(visionneuse.getByRole('status')).toHaveText(`Fichier « ${nom} » téléchargé.`);
+    }
+    await page.goBack();
+    await expect(visionneuse).toHaveCount(0);
+    await expect(page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" })).toBeVisible();
   });
 
   for (const [nom, taille] of [

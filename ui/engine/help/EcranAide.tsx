@@ -1,12 +1,11 @@
 // The interactive help: getting started, one topic per module, and the printable guide.
 import { useState } from 'react';
-import { exporterPdf } from '../../documents/pdf';
 import { APPLICATION, CATALOGUE, EDITEUR, type DefinitionModule } from '../catalogue';
 import type { Structure } from '../settings';
-import { CarteMessage } from '../shell/CarteMessage';
 import { useShell } from '../shell/contexte';
 import { Icone } from '../shell/Icone';
-import { messageExportGuide, NOM_FICHIER_GUIDE, optionsGuide } from './guide';
+import { ApercuEcran } from './ApercuEcran';
+import { messageExportGuide, messageImpressionGuide, NOM_FICHIER_GUIDE, optionsGuide } from './guide';
 import { sujetModule, type SujetModule } from './sujets';
 import './aide.css';
 
@@ -101,22 +100,9 @@ export function EcranAide({
 }: ProprietesAide) {
   const Titre = sousContexte ? 'h2' : 'h1';
   const [sujet, setSujet] = useState<string>(PRISE_EN_MAIN);
-  const [message, setMessage] = useState<{ texte: string; erreur: boolean } | null>(null);
-  const [guideEnCours, setGuideEnCours] = useState(false);
+  const [guideOuvert, setGuideOuvert] = useState(false);
   const sujets = catalogue.map(sujetModule);
   const sujetChoisi = sujets.find((s) => s.id === sujet);
-
-  const guide = async () => {
-    setGuideEnCours(true);
-    try {
-      const resultat = await exporterPdf(optionsGuide(catalogue, structure), NOM_FICHIER_GUIDE, true);
-      setMessage({ texte: messageExportGuide(resultat), erreur: !resultat.ok });
-    } catch {
-      setMessage({ texte: messageExportGuide(null), erreur: true });
-    } finally {
-      setGuideEnCours(false);
-    }
-  };
 
   return (
     <>
@@ -129,14 +115,8 @@ export function EcranAide({
           </p>
         </div>
         <div className="rangee-boutons">
-          <button
-            type="button"
-            className="btn btn-primaire"
-            disabled={guideEnCours}
-            aria-busy={guideEnCours}
-            onClick={guide}
-          >
-            {guideEnCours ? <span className="roue" aria-hidden="true" /> : <Icone nom="guide" />}
+          <button type="button" className="btn btn-primaire" onClick={() => setGuideOuvert(true)}>
+            <Icone nom="guide" />
             Guide PDF / Imprimer
           </button>
           <button type="button" className="btn btn-secondaire" onClick={onOuvrirFormation}>
@@ -145,8 +125,6 @@ export function EcranAide({
           </button>
         </div>
       </section>
-
-      {message && <CarteMessage message={message.texte} erreur={message.erreur} onFermer={() => setMessage(null)} />}
 
       <div className="aide-sujets" role="group" aria-label="Sujets d'aide">
         <button
@@ -176,6 +154,17 @@ export function EcranAide({
         <CarteModule sujet={sujetChoisi} onOuvrir={() => onOuvrirModule(sujetChoisi.id)} />
       ) : (
         <CartesPriseEnMain onOuvrirMisesAJour={onOuvrirMisesAJour} />
+      )}
+
+      {guideOuvert && (
+        <ApercuEcran
+          orientationInitiale="portrait"
+          construire={(orientation) => optionsGuide(catalogue, structure, orientation)}
+          nomFichier={() => NOM_FICHIER_GUIDE}
+          messageExport={messageExportGuide}
+          messageImpression={messageImpressionGuide}
+          onFermer={() => setGuideOuvert(false)}
+        />
       )}
     </>
   );

@@ -1,8 +1,9 @@
 // The audit journal screen: the newest entries, their fingerprints, the verification of the
 // whole chain and the A4 document of the listed entries.
 import { useEffect, useRef, useState } from 'react';
-import { exporterPdf } from '../../documents/pdf';
 import { imprimerDocument } from '../../documents/html';
+import { ApercuEcran } from '../help/ApercuEcran';
+import type { Orientation } from '../../documents/layout';
 import { verifierJournal, type EntreeJournal } from '../journal';
 import { CarteMessage } from '../shell/CarteMessage';
 import { useShell } from '../shell/contexte';
@@ -66,7 +67,7 @@ export function EcranJournal() {
   const [entrees, setEntrees] = useState<EntreeJournal[] | null>(null);
   const [verification, setVerification] = useState<Verification | null>(null);
   const [verificationEnCours, setVerificationEnCours] = useState(false);
-  const [exportEnCours, setExportEnCours] = useState(false);
+  const [apercuOuvert, setApercuOuvert] = useState(false);
   const [message, setMessage] = useState<Message | null>(null);
 
   // Loaded once when the screen opens; not refreshed while it stays open.
@@ -86,8 +87,8 @@ export function EcranJournal() {
 
   const liste = entrees ?? [];
   const vide = liste.length === 0;
-  const options = () =>
-    optionsDocumentJournal(liste, shell.structure, verification?.message ?? null, ORIENTATION_JOURNAL);
+  const options = (orientation: Orientation = ORIENTATION_JOURNAL) =>
+    optionsDocumentJournal(liste, shell.structure, verification?.message ?? null, orientation);
 
   const verifier = async () => {
     setVerificationEnCours(true);
@@ -98,18 +99,6 @@ export function EcranJournal() {
       setMessage({ texte: `Vérification impossible : ${texteErreur(e)}`, erreur: true });
     } finally {
       setVerificationEnCours(false);
-    }
-  };
-
-  const apercu = async () => {
-    setExportEnCours(true);
-    try {
-      const resultat = await exporterPdf(options(), nomFichierJournal(ORIENTATION_JOURNAL), true);
-      setMessage({ texte: messageExportJournal(resultat), erreur: !resultat.ok });
-    } catch {
-      setMessage({ texte: messageExportJournal(null), erreur: true });
-    } finally {
-      setExportEnCours(false);
     }
   };
 
@@ -127,14 +116,8 @@ export function EcranJournal() {
       <div className="journal-entete">
         <h1 className="titre-page masque-sur-telephone">Journal d'audit SHA-256</h1>
         <div className="rangee-boutons">
-          <button
-            type="button"
-            className="btn btn-secondaire"
-            disabled={vide || exportEnCours}
-            aria-busy={exportEnCours}
-            onClick={apercu}
-          >
-            {exportEnCours ? <span className="roue" aria-hidden="true" /> : <Icone nom="apercu" />}
+          <button type="button" className="btn btn-secondaire" disabled={vide} onClick={() => setApercuOuvert(true)}>
+            <Icone nom="apercu" />
             Aperçu & PDF A4
           </button>
           <button type="button" className="btn btn-secondaire" disabled={vide} onClick={imprimer}>
@@ -207,6 +190,17 @@ export function EcranJournal() {
           </tbody>
         </table>
       </div>
+
+      {apercuOuvert && (
+        <ApercuEcran
+          orientationInitiale={ORIENTATION_JOURNAL}
+          construire={options}
+          nomFichier={nomFichierJournal}
+          messageExport={messageExportJournal}
+          messageImpression={messageImpressionJournal}
+          onFermer={() => setApercuOuvert(false)}
+        />
+      )}
     </>
   );
 }

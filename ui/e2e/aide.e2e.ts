@@ -85,6 +85,7 @@ test.describe('about screen', () => {
 test.describe('screenshots', () => {
   for (const [nom, taille] of [
     ['360', TAILLES.telephone],
+    ['800', TAILLES.tablette],
     ['1280', TAILLES.bureau],
   ] as const) {
     test(`help and about at ${nom} px`, async ({ page }) => {

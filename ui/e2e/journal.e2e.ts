@@ -187,6 +187,7 @@ test.describe('audit journal screen', () => {
 
   for (const [nom, taille] of [
     ['360', TAILLES.telephone],
+    ['800', TAILLES.tablette],
     ['1280', TAILLES.bureau],
   ] as const) {
     test(`screenshot at ${nom} px`, async ({ page }) => {
@@ -201,6 +202,9 @@ test.describe('audit journal screen', () => {
       expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(taille.width);
       mkdirSync(CAPTURES, { recursive: true });
       await page.screenshot({ path: join(CAPTURES, `journal-${nom}.png`), fullPage: true });
+      await page.getByRole('button', { name: 'Aperçu & PDF A4' }).click();
+      await expect(page.getByRole('dialog', { name: /^Visualiseur PDF A4/ })).toBeVisible();
+      await page.screenshot({ path: join(CAPTURES, `journal-apercu-${nom}.png`) });
     });
   }
 });

@@ -126,3 +126,65 @@ test.describe('roles', () => {
     await expect(titreAccueil(page)).toBeVisible();
   });
 });
+
+test.describe('unsaved-changes guard', () => {
+  const dialogue = (page: Page) => page.getByRole('alertdialog', { name: 'Modifications non enregistrées' });
+  const champDanse = (page: Page) => page.getByLabel('Tableau ou danse répétée *', { exact: true });
+
+  /** Opens module 2's entry form for a new record and types in it. */
+  async function commencerSaisie(page: Page, ouvrir: () => Promise<void>) {
+    await creerProprietaire(page);
+    await ouvrir();
+    await expect(page.getByRole('heading', { level: 1, name: 'Répertoire Chorégraphique & Répétitions' })).toBeVisible();
+    await page.getByRole('button', { name: 'Ajouter Séance de répétition' }).click();
+    await champDanse(page).fill('Danse des chasse-mouches');
+  }
+
+  test('on a desktop: "Continuer la saisie" keeps the form, "Quitter sans enregistrer" leaves', async ({ page }) => {
+    await page.setViewportSize(TAILLES.bureau);
+    const laterale = page.getByRole('navigation', { name: 'Navigation principale' });
+    await commencerSaisie(page, () =>
+      laterale.getByRole('button', { name: 'Répertoire Chorégraphique & Répétitions' }).click(),
+    );
+
+    await page.getByRole('banner').getByRole('button', { name: 'Paramètres' }).click();
+    await expect(dialogue(page)).toContainText(
+      'Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou quitter sans enregistrer ?',
+    );
+    await dialogue(page).getByRole('button', { name: 'Continuer la saisie' }).click();
+    await expect(dialogue(page)).toHaveCount(0);
+    await expect(champDanse(page)).toHaveValue('Danse des chasse-mouches');
+    await expect(page.getByRole('heading', { name: 'Paramètres', exact: true })).toHaveCount(0);
+
+    // opening another module is guarded the same way
+    await laterale.getByRole('button', { name: 'Danseurs, Musiciens & Troupe' }).click();
+    await dialogue(page).getByRole('button', { name: 'Quitter sans enregistrer' }).click();
+    await expect(page.getByRole('heading', { level: 1, name: 'Danseurs, Musiciens & Troupe' })).toBeVisible();
+    // the dirty flag went with the form: the next navigation runs at once
+    await page.getByRole('banner').getByRole('button', { name: 'Paramètres' }).click();
+    await expect(page.getByRole('heading', { level: 1, name: 'Paramètres' })).toBeVisible();
+    await expect(dialogue(page)).toHaveCount(0);
+  });
+
+  test('on a phone: the drawer closes for the dialog, and the back action dismisses it', async ({ page }) => {
+    await page.setViewportSize(TAILLES.telephone);
+    await commencerSaisie(page, () =>
+      page.getByRole('navigation', { name: 'Navigation mobile' }).getByRole('button', { name: 'Répétitions' }).click(),
+    );
+    // no bottom bar while a form is open
+    await expect(page.getByRole('navigation', { name: 'Navigation mobile' })).toHaveCount(0);
+
+    await page.getByRole('button', { name: 'Menu principal' }).click();
+    await page.getByRole('dialog', { name: 'Menu principal' }).getByRole('button', { name: 'Paramètres' }).click();
+    await expect(page.getByRole('dialog', { name: 'Menu principal' })).toHaveCount(0);
+    await expect(dialogue(page)).toBeVisible();
+    await page.goBack();
+    await expect(dialogue(page)).toHaveCount(0);
+    await expect(champDanse(page)).toHaveValue('Danse des chasse-mouches');
+
+    await page.getByRole('button', { name: 'Menu principal' }).click();
+    await page.getByRole('dialog', { name: 'Menu principal' }).getByRole('button', { name: 'Tableau de bord' }).click();
+    await dialogue(page).getByRole('button', { name: 'Quitter sans enregistrer' }).click();
+    await expect(titreAccueil(page)).toBeVisible();
+  });
+});

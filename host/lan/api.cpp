@@ -297,8 +297,9 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
   if (id.empty()) return refus(400, "Identifiant d'enregistrement manquant.");
   const std::string maintenant_iso = horodatage_iso(maintenant);
 
-  std::optional<std::int64_t> base = entier(membre(corps_requete, "base_version"));
-  if (base && *base < 0) base.reset();
+  // The collaborator's base version, -1 when not given as a whole number >= 0.
+  const std::int64_t base = entier(membre(corps_requete, "base_version")).value_or(-1);
+  const bool a_base = base >= 0;
   Json& liste_table = etat.tables[table];
   // A table that is not a list (never published so) is started afresh.
   if (!liste_table.is_array()) liste_table = Json::array();
@@ -310,7 +311,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
   if (existant != liste_table.end()) {
     const auto version = entier(membre(*existant, "version_enregistrement"));
     const std::int64_t stockee = version && *version >= 0 ? *version : 1;
-    if (base && !force && *base < stockee) {
+    if (a_base && !force && base < stockee) {
       Json corps = Json::object();
       corps["ok"] = false;
       corps["conflict"] = true;
@@ -319,7 +320,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
       corps["revision"] = etat.revision;
       return {409, std::move(corps)};
     }
-    nouvelle_version = (base && *base > stockee ? *base : stockee) + 1;
+    nouvelle_version = (a_base && base > stockee ? base : stockee) + 1;
     cree_le = texte_ou(*existant, "cree_le", maintenant_iso);
   }
 

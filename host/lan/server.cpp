@@ -175,7 +175,9 @@ std::optional<Ressource> charger_ressource(std::string_view chemin, const Lectur
   if (chemin.find("..") != std::string_view::npos) return std::nullopt;
   const std::string type(type_contenu_lan(chemin));
   if (embarquees != nullptr && *embarquees) {
-    if (auto contenu = (*embarquees)("/" + std::string(chemin))) return Ressource{std::move(*contenu), type};
+    std::string cle(1, '/');  // the table is keyed from the root: "/index.html"
+    cle.append(chemin);
+    if (auto contenu = (*embarquees)(cle)) return Ressource{std::move(*contenu), type};
   }
   if (chemin.empty()) return std::nullopt;
   const std::filesystem::path fichier = dossier_secours / std::string(chemin);

@@ -98,6 +98,11 @@ test.describe('screenshots', () => {
       await page.screenshot({ path: join(CAPTURES, `aide-${nom}.png`), fullPage: true });
       await page.getByRole('button', { name: 'Répétitions', exact: true }).last().click();
       await page.screenshot({ path: join(CAPTURES, `aide-module-${nom}.png`), fullPage: true });
+      if (taille.width >= 640) {
+        await page.getByRole('button', { name: 'Changer de thème' }).click();
+        await page.screenshot({ path: join(CAPTURES, `aide-module-sombre-${nom}.png`), fullPage: true });
+        await page.getByRole('button', { name: 'Changer de thème' }).click();
+      }
 
       await ouvrir(page, 'À propos', 'À propos');
       await expect(page.getByRole('region', { name: 'Éditeur officiel' })).toBeVisible();

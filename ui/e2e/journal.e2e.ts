@@ -202,6 +202,10 @@ test.describe('audit journal screen', () => {
       expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(taille.width);
       mkdirSync(CAPTURES, { recursive: true });
       await page.screenshot({ path: join(CAPTURES, `journal-${nom}.png`), fullPage: true });
+      if (taille.width >= 640) {
+        await page.getByRole('button', { name: 'Changer de thème' }).click();
+        await page.screenshot({ path: join(CAPTURES, `journal-sombre-${nom}.png`), fullPage: true });
+      }
       await page.getByRole('button', { name: 'Aperçu & PDF A4' }).click();
       await expect(page.getByRole('dialog', { name: /^Visualiseur PDF A4/ })).toBeVisible();
       await page.screenshot({ path: join(CAPTURES, `journal-apercu-${nom}.png`) });

@@ -78,6 +78,29 @@ test.describe('settings', () => {
     await expect(page.getByText('Hauteur (44 px)')).toBeVisible();
   });
 
+  test('on a phone the display group counts in dp and shows its sample whole at the field height', async ({ page }) => {
+    await page.setViewportSize(TAILLES.telephone);
+    await creerProprietaire(page);
+    await page.getByRole('navigation', { name: 'Navigation mobile' }).getByRole('button', { name: 'Plus' }).click();
+    await page.getByRole('dialog', { name: 'Menu Plus' }).getByRole('button', { name: 'Paramètres' }).click();
+    await expect(page.getByText('Hauteur (40 dp)')).toBeVisible();
+    await expect(page.getByText('Écart libellé (2 dp)')).toBeVisible();
+    await expect(page.getByRole('button', { name: 'Rétablir (40 dp / 2 dp)' })).toBeVisible();
+    expect(JSON.parse((await page.evaluate(() => localStorage.getItem('okapix-form-affichage-android'))) ?? '{}')).toMatchObject({
+      hauteurChampPx: 40,
+      espacementLibellePx: 2,
+      versionSchema: 2,
+    });
+
+    const exemple = page.getByRole('textbox', { name: 'Exemple de libellé' });
+    await expect(exemple).toHaveText('Saisie 40 dp / 2 dp — compacte et confortable');
+    const boite = await exemple.evaluate((el) => ({
+      hauteur: el.getBoundingClientRect().height,
+      coupe: el.scrollWidth > el.clientWidth || el.scrollHeight > el.clientHeight,
+    }));
+    expect(boite).toEqual({ hauteur: 40, coupe: false });
+  });
+
   test('examples: loaded from the empty dashboard, then erased and generated from the settings', async ({ page }) => {
     await creerProprietaire(page);
     await page.getByRole('button', { name: 'Charger des exemples (5 modules)' }).click();

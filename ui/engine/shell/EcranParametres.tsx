@@ -353,17 +353,19 @@ export function EcranParametres() {
           <div className="apercu-affichage">
             <h3>Aperçu immédiat (mémorisé pour votre compte)</h3>
             <div className="champ">
-              <label htmlFor="p-exemple">Exemple de libellé</label>
-              <input
+              <label id="p-exemple-libelle">Exemple de libellé</label>
+              {/* Not an input: on a phone the sample text wraps instead of being cut off. */}
+              <div
                 id="p-exemple"
-                className="saisie"
-                readOnly
-                value={
-                  telephone
-                    ? 'Saisie 40 dp / 2 dp — compacte et confortable'
-                    : 'Saisie confortable 16 px — hauteur et espacement appliqués'
-                }
-              />
+                className="saisie saisie-exemple"
+                role="textbox"
+                aria-readonly="true"
+                aria-labelledby="p-exemple-libelle"
+              >
+                {telephone
+                  ? 'Saisie 40 dp / 2 dp — compacte et confortable'
+                  : 'Saisie confortable 16 px — hauteur et espacement appliqués'}
+              </div>
             </div>
           </div>
           <div className="rangee-boutons">

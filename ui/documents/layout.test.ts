@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import {
+  abonnerOrientations,
   CLE_ORIENTATIONS,
   libelleOrientation,
   lireOrientations,
@@ -50,6 +51,17 @@ describe('document orientation', () => {
     memoriserOrientation('fiche', 'landscape');
     expect(retablirOrientations().fiche).toBe('portrait');
     expect(localStorage.getItem(CLE_ORIENTATIONS)).toBeNull();
+  });
+
+  it('subscribers hear every change until they unsubscribe', () => {
+    const vus: string[] = [];
+    const fin = abonnerOrientations((p) => vus.push(`${p.liste}/${p.fiche}`));
+    memoriserOrientation('liste', 'portrait');
+    memoriserOrientation('fiche', 'landscape');
+    retablirOrientations();
+    fin();
+    memoriserOrientation('liste', 'portrait');
+    expect(vus).toEqual(['portrait/portrait', 'portrait/landscape', 'landscape/portrait']);
   });
 
   it('labels', () => {

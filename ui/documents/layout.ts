@@ -68,18 +68,34 @@ export function orientationPour(type: string): Orientation {
     : orientationRecommandee(type);
 }
 
+// Screens that show a switch follow changes made elsewhere (the viewer, the settings).
+const abonnesOrientation = new Set<(prefs: PreferencesOrientation) => void>();
+
+/** Calls back after every change of the preferences; returns the unsubscription. */
+export function abonnerOrientations(f: (prefs: PreferencesOrientation) => void): () => void {
+  abonnesOrientation.add(f);
+  return () => {
+    abonnesOrientation.delete(f);
+  };
+}
+
+function annoncer(prefs: PreferencesOrientation): PreferencesOrientation {
+  abonnesOrientation.forEach((f) => f(prefs));
+  return prefs;
+}
+
 export function memoriserOrientation(
   type: TypeDocument,
   orientation: Orientation,
 ): PreferencesOrientation {
   const prefs = { ...lireOrientations(), [type]: orientation, derniere: orientation };
   ecrireLocal(CLE_ORIENTATIONS, JSON.stringify(prefs));
-  return prefs;
+  return annoncer(prefs);
 }
 
 export function retablirOrientations(): PreferencesOrientation {
   supprimerLocal(CLE_ORIENTATIONS);
-  return orientationsParDefaut();
+  return annoncer(orientationsParDefaut());
 }
 
 // ---------------------------------------------------------------- page profiles

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { ApercuSynthese } from '../../documents/ApercuSynthese';
 import { libelleRole } from '../../security/accounts';
 import { CATALOGUE } from '../catalogue';
 import { paysParCode } from '../money';
@@ -13,6 +14,7 @@ export function TableauDeBord() {
   const { structure, compte, compteurs, disposition } = shell;
   const [occupe, setOccupe] = useState(false);
   const [erreur, setErreur] = useState('');
+  const [synthese, setSynthese] = useState(false);
   const telephone = disposition === 'telephone';
   const total = totalCompteurs(compteurs);
   const pays = paysParCode(structure.paysCode).nom;
@@ -57,8 +59,7 @@ export function TableauDeBord() {
               Charger des exemples (5 modules)
             </button>
           )}
-          {/* The A4 preview that shows this report arrives with the documents. */}
-          <button type="button" className="btn btn-secondaire" disabled title="Aperçu A4 disponible prochainement">
+          <button type="button" className="btn btn-secondaire" onClick={() => setSynthese(true)}>
             <Icone nom="rapport" />
             Rapport PDF / Imprimer la synthèse
           </button>
@@ -70,6 +71,14 @@ export function TableauDeBord() {
       </div>
 
       {erreur && <CarteMessage message={erreur} erreur onFermer={() => setErreur('')} />}
+      {synthese && (
+        <ApercuSynthese
+          structure={structure}
+          collaborateur={shell.collaborateur}
+          onFermer={() => setSynthese(false)}
+          onErreur={setErreur}
+        />
+      )}
 
       <div className="grille-kpi">
         <div className="carte kpi kpi-carte">

@@ -3,6 +3,7 @@
 import { moduleParId } from '../catalogue';
 import { useShell } from '../shell/contexte';
 import { enregistrerFichier } from '../../native/files';
+import { DocumentsDuModule } from '../../documents/DocumentsModule';
 import { EspaceTravail } from './EspaceTravail';
 
 export function EcranModule() {
@@ -10,20 +11,28 @@ export function EcranModule() {
   const module = moduleParId(shell.module);
   if (!module) return null;
   return (
-    <EspaceTravail
+    <DocumentsDuModule
       key={`${module.id}-${shell.modeFormation ? 'formation' : 'operationnel'}`}
       module={module}
-      utilisateur={shell.compte.identifiant}
-      droits={shell.droits}
-      devise={shell.structure.devise || 'FCFA'}
-      nomOrganisme={shell.structure.nomOrganisme}
-      modeFormation={shell.modeFormation}
-      enregistrerFichier={enregistrerFichier}
-      ouvrirFormation={() => shell.definirModeFormation(true)}
-      signalerChangementDonnees={shell.signalerChangementDonnees}
-      signalerSousVue={shell.signalerSousVue}
-      signalerFormulaireModifie={shell.signalerFormulaireModifie}
-      enregistrerRetour={shell.enregistrerRetour}
-    />
+      structure={shell.structure}
+    >
+      {(demanderDocument) => (
+        <EspaceTravail
+          module={module}
+          utilisateur={shell.compte.identifiant}
+          droits={shell.droits}
+          devise={shell.structure.devise || 'FCFA'}
+          nomOrganisme={shell.structure.nomOrganisme}
+          modeFormation={shell.modeFormation}
+          enregistrerFichier={enregistrerFichier}
+          ouvrirFormation={() => shell.definirModeFormation(true)}
+          signalerChangementDonnees={shell.signalerChangementDonnees}
+          signalerSousVue={shell.signalerSousVue}
+          signalerFormulaireModifie={shell.signalerFormulaireModifie}
+          enregistrerRetour={shell.enregistrerRetour}
+          demanderDocument={demanderDocument}
+        />
+      )}
+    </DocumentsDuModule>
   );
 }

@@ -12,7 +12,7 @@ import { PRIORITE_RETOUR } from '../shell/contexte';
 import type { SousVue } from '../shell/navigation';
 import type { DroitsRole } from '../../security/accounts';
 import { SelecteurOrientation } from '../../documents/SelecteurOrientation';
-import { lireAlignements, memoriserOrientation, nombrePersonnalisations, orientationPour, type Orientation } from '../../documents/layout';
+import { abonnerOrientations, lireAlignements, memoriserOrientation, nombrePersonnalisations, orientationPour, type Orientation } from '../../documents/layout';
 import { envoyerWhatsApp } from '../../documents/share';
 import { DialogueModificationsFormulaire, DialogueSuppression, FeuilleActions } from './Dialogues';
 import { ligneCompte } from './entete';
@@ -48,8 +48,8 @@ export interface ProprietesEspace {
   /** Collaborator mode: the shared snapshot and the sending of mutations. */
   readonly collaborateur?: ConnexionCollaborateur;
   readonly enregistrerFichier: EnregistreurFichier;
-  /** Wired by the documents area; without it the document buttons stay disabled. */
-  readonly demanderDocument?: (demande: DemandeDocumentEspace) => void;
+  /** Wired by the documents area; without it the document buttons stay disabled. A direct print answers its outcome text. */
+  readonly demanderDocument?: (demande: DemandeDocumentEspace) => void | Promise<string | undefined>;
   ouvrirFormation(): void;
   signalerChangementDonnees(): void;
   signalerSousVue(vue: SousVue): void;
@@ -102,6 +102,15 @@ export function EspaceTravail(p: ProprietesEspace) {
   const [sauvegardeEnCours, setSauvegardeEnCours] = useState(false);
   const [orientationListe, setOrientationListe] = useState<Orientation>(() => orientationPour('liste'));
   const [orientationFiche, setOrientationFiche] = useState<Orientation>(() => orientationPour('fiche'));
+  // A choice made in the document viewer moves the switches too.
+  useEffect(
+    () =>
+      abonnerOrientations((prefs) => {
+        setOrientationListe(prefs.liste);
+        setOrientationFiche(prefs.fiche);
+      }),
+    [],
+  );
   const defilement = useRef(vueInitiale.defilement);
   const restaurer = useRef(true);
 
@@ -374,7 +383,9 @@ export function EspaceTravail(p: ProprietesEspace) {
     impressionDirecte = false,
   ) => {
     const orientation = type === 'fiche' ? orientationFiche : type === 'liste' ? orientationListe : orientationPour('vierge');
-    demanderDocument?.({ type, titre, enregistrements: cibles, orientation, impressionDirecte });
+    void Promise.resolve(demanderDocument?.({ type, titre, enregistrements: cibles, orientation, impressionDirecte })).then(
+      (texte) => texte && setMessage({ texte }),
+    );
   };
   const changerOrientation = (type: 'liste' | 'fiche', o: Orientation) => {
     memoriserOrientation(type, o);

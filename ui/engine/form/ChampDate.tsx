@@ -90,7 +90,20 @@ export function ChampDate(p: ProprietesChampDate) {
   const cases = grilleMois(affiche.annee, affiche.mois);
 
   return (
-    <div className={`champ champ-date${p.className ? ` ${p.className}` : ''}`} style={p.style} ref={boite}>
+    <div
+      className={`champ champ-date${p.className ? ` ${p.className}` : ''}`}
+      style={p.style}
+      ref={boite}
+      onKeyDown={(e) => {
+        // Escape closes the open panel and goes no further.
+        if (ouvert && e.key === 'Escape') {
+          e.stopPropagation();
+          e.preventDefault();
+          fermer();
+          saisie.current?.focus();
+        }
+      }}
+    >
       <label htmlFor={p.id} className="libelle" title={p.libelle}>
         {p.libelleOptimise}
         {p.obligatoire ? ' *' : ''}
@@ -136,20 +149,7 @@ export function ChampDate(p: ProprietesChampDate) {
       </div>
       {message && <p className="message-erreur">{message}</p>}
       {ouvert && (
-        <div
-          id={idPanneau}
-          className="panneau-calendrier"
-          role="dialog"
-          aria-label={`Calendrier ${p.libelleOptimise}`}
-          onKeyDown={(e) => {
-            if (e.key === 'Escape') {
-              e.stopPropagation();
-              e.preventDefault();
-              fermer();
-              saisie.current?.focus();
-            }
-          }}
-        >
+        <div id={idPanneau} className="panneau-calendrier" role="dialog" aria-label={`Calendrier ${p.libelleOptimise}`}>
           <div className="calendrier-haut">
             <button type="button" className="btn btn-secondaire btn-petit" title="Reculer de 10 ans" onClick={() => setAffiche((a) => ({ ...a, annee: reculerDixAns(a.annee) }))}>
               -10a

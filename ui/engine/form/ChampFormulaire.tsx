@@ -35,7 +35,14 @@ function SaisieNumerique(p: ProprietesChamp & { placeholder: string; erreurId?: 
       value={tape ?? afficherMilliers(p.valeur)}
       aria-invalid={p.erreur ? true : undefined}
       aria-describedby={p.erreurId}
-      onFocus={() => setTape(texte(p.valeur))}
+      onFocus={(e) => {
+        // The raw value replaces the grouped one at once and is selected, so typing replaces it.
+        const el = e.currentTarget;
+        const brut = texte(p.valeur);
+        el.value = brut;
+        el.select();
+        setTape(brut);
+      }}
       onBlur={() => setTape(null)}
       onChange={(e) => {
         setTape(e.target.value);

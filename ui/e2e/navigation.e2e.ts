@@ -151,10 +151,16 @@ test.describe('unsaved-changes guard', () => {
     await expect(dialogue(page)).toContainText(
       'Un formulaire en cours comporte des modifications non enregistrées. Voulez-vous rester sur ce formulaire ou quitter sans enregistrer ?',
     );
-    await dialogue(page).getByRole('button', { name: 'Continuer la saisie' }).click();
+    // the safe choice has the focus: a reflex Enter keeps the form
+    await expect(dialogue(page).getByRole('button', { name: 'Continuer la saisie' })).toBeFocused();
+    await page.keyboard.press('Enter');
     await expect(dialogue(page)).toHaveCount(0);
     await expect(champDanse(page)).toHaveValue('Danse des chasse-mouches');
     await expect(page.getByRole('heading', { name: 'Paramètres', exact: true })).toHaveCount(0);
+    await page.getByRole('banner').getByRole('button', { name: 'Paramètres' }).click();
+    await dialogue(page).getByRole('button', { name: 'Continuer la saisie' }).click();
+    await expect(dialogue(page)).toHaveCount(0);
+    await expect(champDanse(page)).toHaveValue('Danse des chasse-mouches');
 
     // opening another module is guarded the same way
     await laterale.getByRole('button', { name: 'Danseurs, Musiciens & Troupe' }).click();

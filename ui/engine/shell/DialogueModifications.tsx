@@ -29,7 +29,7 @@ export function DialogueModifications({
           <button type="button" className="btn btn-secondaire" onClick={quitter}>
             Quitter sans enregistrer
           </button>
-          <button type="button" className="btn btn-primaire" onClick={continuer}>
+          <button type="button" className="btn btn-primaire" data-focus-initial onClick={continuer}>
             Continuer la saisie
           </button>
         </div>

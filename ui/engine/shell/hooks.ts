@@ -122,7 +122,11 @@ export function useGardeHistorique(actif: boolean, retour: RefObject<(() => void
 const FOCALISABLES =
   'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
-/** Keeps the keyboard focus inside an open dialog or drawer; Escape calls `fermer`. */
+/**
+ * Keeps the keyboard focus inside an open dialog or drawer; Escape calls `fermer`.
+ * The focus starts on the element marked `data-focus-initial` (the safe choice of a
+ * dialog, so that a reflex Enter does no harm), else on the first focusable one.
+ */
 export function usePiegeFocus(ref: RefObject<HTMLElement | null>, fermer?: () => void): void {
   const rappel = useRef(fermer);
   useEffect(() => {
@@ -132,7 +136,7 @@ export function usePiegeFocus(ref: RefObject<HTMLElement | null>, fermer?: () =>
     const el = ref.current;
     if (!el) return;
     const avant = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    el.querySelector<HTMLElement>(FOCALISABLES)?.focus();
+    (el.querySelector<HTMLElement>('[data-focus-initial]') ?? el.querySelector<HTMLElement>(FOCALISABLES))?.focus();
     const touche = (e: KeyboardEvent) => {
       if (e.key === 'Escape' && rappel.current) {
         e.preventDefault();

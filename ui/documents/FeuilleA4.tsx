@@ -124,7 +124,13 @@ function Tableau({ options, page, numero, total }: ProprietesFeuille) {
         {lignes.map((ligne, i) => {
           const l = page.debut + i;
           return (
-            <tr key={l} className={l % 2 === 1 ? 'paire' : undefined}>
+            <tr
+              key={l}
+              className={l % 2 === 1 ? 'paire' : undefined}
+              style={
+                options.hauteurLigneMinPt ? { height: `${options.hauteurLigneMinPt}pt` } : undefined
+              }
+            >
               {entetes.map((_, c) => (
                 <td
                   key={c}

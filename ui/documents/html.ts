@@ -73,7 +73,7 @@ table { width: 100%; border-collapse: collapse; border: 1pt solid #64748B;
 thead { display: table-header-group; }
 tr { break-inside: avoid; page-break-inside: avoid; }
 th { color: #FFFFFF; background: ${BLEU}; border: 0.75pt solid #93A8D8; font-weight: 700; }
-td { border: 0.75pt solid #94A3B8; overflow-wrap: anywhere; word-break: break-word; }
+td { border: 0.75pt solid #94A3B8; overflow-wrap: break-word; }
 tbody tr:nth-child(even) td { background: #F8FAFC; }
 tbody tr.totaux td { background: #E4E7EC; font-weight: 700; }${
     options.hauteurLigneMinPt

@@ -173,6 +173,10 @@ std::variant<int, std::string> lancer_fenetre(const host::AppContext& contexte, 
   }
 
   EtatShell etat;
+  // Caught from here on: a signal that arrives while the view is being built is
+  // handled as soon as the main loop runs, by closing the window.
+  const guint source_int = g_unix_signal_add(SIGINT, fermer_sur_signal, &etat);
+  const guint source_term = g_unix_signal_add(SIGTERM, fermer_sur_signal, &etat);
   etat.contexte = &contexte;
   etat.commandes = &commandes;
   etat.prefixe_pages = std::string(host::SCHEMA_ASSETS) + "://" + host::HOTE_ASSETS + "/";
@@ -196,6 +200,8 @@ std::variant<int, std::string> lancer_fenetre(const host::AppContext& contexte, 
 
   Objet<WebKitUserContentManager> contenu(webkit_user_content_manager_new());
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(contenu.get(), CANAL, nullptr)) {
+    g_source_remove(source_int);
+    g_source_remove(source_term);
     return std::string("canal de commandes natives indisponible");
   }
   g_signal_connect(contenu.get(), "script-message-with-reply-received::okapix", G_CALLBACK(recevoir_appel), &etat);
@@ -223,8 +229,6 @@ std::variant<int, std::string> lancer_fenetre(const host::AppContext& contexte, 
 
   g_signal_connect(fenetre, "destroy", G_CALLBACK(fenetre_detruite), &etat);
   g_signal_connect(vue, "close", G_CALLBACK(vue_fermee), &etat);
-  const guint source_int = g_unix_signal_add(SIGINT, fermer_sur_signal, &etat);
-  const guint source_term = g_unix_signal_add(SIGTERM, fermer_sur_signal, &etat);
 
   webkit_web_view_load_uri(vue, contexte.adresse_page.c_str());
   if (proprietes.visible) gtk_widget_show_all(fenetre);

@@ -48,10 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   requete.corps.assign(reinterpret_cast<const char*>(donnees), taille);
   for (const Route route : {Route::Mutate, Route::Mutate, Route::Login, Route::Rejoindre}) {
     const ReponseApi r = traiter_api(etat, route, requete, T0 + 1);
-    (void)r.corps.dump(-1, ' ', false, Json::error_handler_t::replace);
+    (void)r.serialiser();
   }
   appliquer_snapshot(etat, snapshot());
   (void)tirer_mutations(etat, T0 + 2).dump(-1, ' ', false, Json::error_handler_t::replace);
-  (void)traiter_api(etat, Route::Snapshot, requete, T0 + 3).corps.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // The answer as sent must be JSON that reads back.
+  if (Json::parse(traiter_api(etat, Route::Snapshot, requete, T0 + 3).serialiser(), nullptr, false).is_discarded()) {
+    __builtin_trap();
+  }
   return 0;
 }

@@ -26,7 +26,7 @@ ReponseApi refus(int statut, std::string_view message) {
   Json corps = Json::object();
   corps["ok"] = false;
   corps["erreur"] = message;
-  return {statut, std::move(corps)};
+  return {statut, std::move(corps), std::nullopt};
 }
 
 const Json& membre(const Json& objet, std::string_view cle) {
@@ -60,12 +60,6 @@ void ajouter_acces(Json& corps, const Json& compte) {
   corps["sel_hex"] = texte_membre(compte, "sel_hex");
   corps["a_mot_de_passe"] = texte_non_vide(compte, "mot_de_passe_hash_hex");
   corps["premier_acces"] = membre(compte, "premier_acces") == true;
-}
-
-Json tables_en_objet(const WifiState& etat) {
-  Json objet = Json::object();
-  for (const auto& [nom, liste] : etat.tables) objet[nom] = liste;
-  return objet;
 }
 
 Json liste(const std::vector<Json>& elements) {
@@ -140,7 +134,7 @@ ReponseApi info(const WifiState& etat) {
   corps["app_version"] = etat.app_version;
   corps["structure_nom"] = texte_ou(etat.structure, "nomOrganisme", "Mon Entreprise");
   corps["revision"] = etat.revision;
-  return {200, std::move(corps)};
+  return {200, std::move(corps), std::nullopt};
 }
 
 ReponseApi sel(WifiState& etat, const Requete& requete) {
@@ -152,7 +146,7 @@ ReponseApi sel(WifiState& etat, const Requete& requete) {
   Json corps = Json::object();
   corps["ok"] = true;
   ajouter_acces(corps, *compte);
-  return {200, std::move(corps)};
+  return {200, std::move(corps), std::nullopt};
 }
 
 ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t maintenant) {
@@ -187,7 +181,7 @@ ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t ma
   corps["premier_acces"] = membre(*compte, "premier_acces") == true;
   corps["a_mot_de_passe"] = texte_non_vide(*compte, "mot_de_passe_hash_hex");
   corps["sel_hex"] = texte_membre(*compte, "sel_hex");
-  return {200, std::move(corps)};
+  return {200, std::move(corps), std::nullopt};
 }
 
 ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t maintenant) {
@@ -266,21 +260,47 @@ ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t ma
   corps["compte"] = compte_public(*compte);
   corps["structure"] = etat.structure;
   corps["revision"] = etat.revision;
-  return {200, std::move(corps)};
+  return {200, std::move(corps), std::nullopt};
 }
 
+std::string texte_json(const Json& valeur) { return valeur.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The table map as one JSON object, by name, written without copying it.
+std::string tables_en_texte(const WifiState& etat) {
+  std::string texte = "{";
+  for (const auto& [nom, liste] : etat.tables) {
+    if (texte.size() > 1) texte += ',';
+    texte += texte_json(Json(nom));
+    texte += ':';
+    texte += texte_json(liste);
+  }
+  texte += '}';
+  return texte;
+}
+
+// The collaborators' read of everything: the registers are serialised once
+// per revision, not once per request.
 ReponseApi instantane(WifiState& etat, const Requete& requete, std::int64_t maintenant) {
   auto resultat = authentifier_session(etat, requete.jeton, maintenant);
   if (const auto* r = std::get_if<Refus>(&resultat)) return refus(r->statut, r->message);
   const auto& acceptee = std::get<SessionAcceptee>(resultat);
-  Json corps = Json::object();
-  corps["ok"] = true;
-  corps["revision"] = etat.revision;
-  corps["structure"] = etat.structure;
-  corps["compte"] = compte_public(acceptee.compte);
-  corps["tables"] = tables_en_objet(etat);
-  corps["tombstones"] = liste(etat.tombstones);
-  return {200, std::move(corps)};
+  auto& cache = etat.cache_instantane;
+  if (cache.revision != etat.revision) {
+    cache.tables = tables_en_texte(etat);
+    cache.tombstones = texte_json(liste(etat.tombstones));
+    cache.revision = etat.revision;
+  }
+  std::string texte = R"({"ok":true,"revision":)" + std::to_string(etat.revision);
+  texte += R"(,"structure":)" + texte_json(etat.structure);
+  texte += R"(,"compte":)" + texte_json(compte_public(acceptee.compte));
+  texte += R"(,"tables":)";
+  texte += cache.tables;
+  texte += R"(,"tombstones":)";
+  texte += cache.tombstones;
+  texte += '}';
+  ReponseApi reponse;
+  reponse.texte = std::move(texte);
+  return reponse;
 }
 
 void retenir_operation(WifiState& etat, const std::string& op_uuid, bool borner) {
@@ -318,7 +338,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
       corps["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
       corps["current"] = *existant;
       corps["revision"] = etat.revision;
-      return {409, std::move(corps)};
+      return {409, std::move(corps), std::nullopt};
     }
     nouvelle_version = (a_base && base > stockee ? base : stockee) + 1;
     cree_le = texte_ou(*existant, "cree_le", maintenant_iso);
@@ -349,7 +369,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
   corps["ok"] = true;
   corps["record"] = std::move(enregistrement);
   corps["revision"] = etat.revision;
-  return {200, std::move(corps)};
+  return {200, std::move(corps), std::nullopt};
 }
 
 ReponseApi suppression(WifiState& etat, const Json& corps_requete, const std::string& table,
@@ -378,7 +398,7 @@ ReponseApi suppression(WifiState& etat, const Json& corps_requete, const std::st
   Json corps = Json::object();
   corps["ok"] = true;
   corps["revision"] = etat.revision;
-  return {200, std::move(corps)};
+  return {200, std::move(corps), std::nullopt};
 }
 
 ReponseApi mutation(WifiState& etat, const Requete& requete, const Json& corps_requete, std::int64_t maintenant) {
@@ -403,7 +423,7 @@ ReponseApi mutation(WifiState& etat, const Requete& requete, const Json& corps_r
     corps["ok"] = true;
     corps["idempotent"] = true;
     corps["revision"] = etat.revision;
-    return {200, std::move(corps)};
+    return {200, std::move(corps), std::nullopt};
   }
   if (type == "upsert") return mise_a_jour(etat, corps_requete, table, op_uuid, utilisateur, force, maintenant);
   if (type == "delete") return suppression(etat, corps_requete, table, op_uuid, utilisateur, maintenant);
@@ -414,7 +434,7 @@ ReponseApi deconnexion(WifiState& etat, const Requete& requete) {
   revoquer_session(etat, requete.jeton);
   Json corps = Json::object();
   corps["ok"] = true;
-  return {200, std::move(corps)};
+  return {200, std::move(corps), std::nullopt};
 }
 
 }  // namespace
@@ -454,6 +474,8 @@ std::optional<std::int64_t> entier(const Json& valeur) {
 
 std::string texte_membre(const Json& objet, std::string_view cle) { return texte_ou(objet, cle, ""); }
 
+std::string ReponseApi::serialiser() const { return texte ? *texte : texte_json(corps); }
+
 Json lire_corps(std::string_view corps) {
   if (profondeur_max(corps) > PROFONDEUR_MAX_CORPS) return Json::object();
   Json valeur = Json::parse(corps, nullptr, false);
@@ -470,14 +492,19 @@ Json compte_public(const Json& compte) {
   return copie;
 }
 
-void appliquer_snapshot(WifiState& etat, const Json& snapshot) {
-  const Json& s = snapshot;
-  if (const Json& v = membre(s, "app_nom"); v.is_string()) etat.app_nom = v.get<std::string>();
-  if (const Json& v = membre(s, "app_version"); v.is_string()) etat.app_version = v.get<std::string>();
-  if (const Json& v = membre(s, "identifiant_paquet"); v.is_string()) etat.identifiant_paquet = v.get<std::string>();
-  if (const Json& v = membre(s, "structure"); v.is_object()) etat.structure = v;
-  if (const Json& v = membre(s, "comptes"); v.is_array() && !etat.comptes_modifies) {
-    etat.comptes.assign(v.begin(), v.end());
+void appliquer_snapshot(WifiState& etat, Json snapshot) {
+  if (!snapshot.is_object()) snapshot = Json::object();
+  // The member when present, moved out of the snapshot (null otherwise).
+  const auto prendre = [&snapshot](std::string_view cle) -> Json {
+    const auto it = snapshot.find(cle);
+    return it == snapshot.end() ? Json() : std::move(*it);
+  };
+  if (Json v = prendre("app_nom"); v.is_string()) etat.app_nom = v.get<std::string>();
+  if (Json v = prendre("app_version"); v.is_string()) etat.app_version = v.get<std::string>();
+  if (Json v = prendre("identifiant_paquet"); v.is_string()) etat.identifiant_paquet = v.get<std::string>();
+  if (Json v = prendre("structure"); v.is_object()) etat.structure = std::move(v);
+  if (Json v = prendre("comptes"); v.is_array() && !etat.comptes_modifies) {
+    etat.comptes.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
     for (Json& session : etat.sessions) {
       const std::string compte_id = texte_membre(session, "compte_id");
       const auto compte = std::find_if(etat.comptes.begin(), etat.comptes.end(),
@@ -485,24 +512,27 @@ void appliquer_snapshot(WifiState& etat, const Json& snapshot) {
       if (compte == etat.comptes.end() || !est_actif(*compte)) session["revoquee"] = true;
     }
   }
-  if (const Json& v = membre(s, "invitations"); v.is_array() && !etat.invitations_modifiees) {
-    etat.invitations.assign(v.begin(), v.end());
+  if (Json v = prendre("invitations"); v.is_array() && !etat.invitations_modifiees) {
+    etat.invitations.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
   }
-  if (const Json& v = membre(s, "tables"); v.is_object()) {
+  if (Json v = prendre("tables"); v.is_object()) {
     std::map<std::string, Json> tables;
-    for (const auto& [nom, contenu] : v.items()) tables[nom] = contenu;
+    for (auto& [nom, contenu] : v.items()) tables[nom] = std::move(contenu);
     // Accepted changes stay visible until the host has taken them.
     for (const Json& m : etat.mutations) {
       const std::string table = texte_membre(m, "table");
       const std::string type = texte_membre(m, "type");
-      if (type == "upsert") poser_enregistrement(tables[table], membre(m, "record"));
-      else if (type == "delete") {
+      if (type == "upsert") {
+        poser_enregistrement(tables[table], membre(m, "record"));
+      } else if (type == "delete") {
         if (const auto it = tables.find(table); it != tables.end()) retirer_enregistrements(it->second, texte_membre(m, "id"));
       }
     }
     etat.tables = std::move(tables);
   }
-  if (const Json& v = membre(s, "tombstones"); v.is_array()) etat.tombstones.assign(v.begin(), v.end());
+  if (Json v = prendre("tombstones"); v.is_array()) {
+    etat.tombstones.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+  }
   ++etat.revision;
 }
 

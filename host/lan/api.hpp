@@ -16,6 +16,11 @@ namespace okapix::lan {
 struct ReponseApi {
   int statut = 200;
   Json corps;
+  // The body already serialised, when set (the large snapshot answer); `corps`
+  // is then unused.
+  std::optional<std::string> texte;
+
+  std::string serialiser() const;
 };
 
 // Milliseconds since 1970-01-01 UTC (0 before that date).
@@ -32,7 +37,8 @@ Json lire_corps(std::string_view corps);
 
 Json compte_public(const Json& compte);
 
-void appliquer_snapshot(WifiState& etat, const Json& snapshot);
+// Takes the snapshot's members (moved out of it: snapshots are large).
+void appliquer_snapshot(WifiState& etat, Json snapshot);
 
 // Status object of the server (`actif` comes from the running flag).
 Json etat_json(const WifiState& etat, bool actif, std::int64_t maintenant);

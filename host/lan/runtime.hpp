@@ -48,6 +48,13 @@ struct WifiState {
   std::string ip = "127.0.0.1";
   std::uint16_t port = 47820;
 
+  // `tables` and `tombstones` as JSON text, made for the revision they were
+  // serialised at (both change only together with a new revision).
+  struct {
+    std::uint64_t revision = 0;
+    std::string tables;
+    std::string tombstones;
+  } cache_instantane;
   // Sign-in throttling, by account id.
   std::map<std::string, TentativesConnexion> tentatives;
   // Folder that stands for %LOCALAPPDATA% when set (test mode, tests);

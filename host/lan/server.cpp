@@ -57,8 +57,8 @@ void ecrire_reponse(int fd, int statut, std::string_view type, std::string_view 
   envoyer_tout(fd, reponse);
 }
 
-void repondre_json(int fd, int statut, const Json& valeur, bool avec_corps) {
-  ecrire_reponse(fd, statut, TYPE_JSON, valeur.dump(-1, ' ', false, Json::error_handler_t::replace), avec_corps);
+void repondre_json(int fd, const ReponseApi& reponse) {
+  ecrire_reponse(fd, reponse.statut, TYPE_JSON, reponse.serialiser(), true);
 }
 
 // One read of at most TAILLE_LECTURE bytes; false at end of stream, error or time-out.
@@ -121,7 +121,7 @@ void traiter_connexion(int descripteur, const Partage& partage) {
         const std::lock_guard<std::mutex> garde(*partage.verrou);
         reponse = traiter_api(*partage.etat, route, *requete, maintenant_ms());
       }
-      repondre_json(fd, reponse.statut, reponse.corps, true);
+      repondre_json(fd, reponse);
       return;
     }
   }

@@ -34,10 +34,10 @@ void attendre_fin_ecoute(const WifiRuntime& runtime) {
 }  // namespace
 
 CommandResult demarrer_serveur_wifi(WifiRuntime& runtime, int port, const std::string& snapshot_json) {
-  const Json snapshot = Json::parse(snapshot_json, nullptr, false);
+  Json snapshot = Json::parse(snapshot_json, nullptr, false);
   if (!snapshot.is_discarded()) {
     const std::lock_guard<std::mutex> garde(*runtime.verrou);
-    appliquer_snapshot(*runtime.etat, snapshot);
+    appliquer_snapshot(*runtime.etat, std::move(snapshot));
     charger_etat(*runtime.etat, maintenant_ms());
   }
   const std::lock_guard<std::mutex> un_demarrage(runtime.ecoute->demarrage);
@@ -80,7 +80,7 @@ CommandResult maj_snapshot_wifi(WifiRuntime& runtime, const std::string& snapsho
     return CommandResult::erreur(std::string("Snapshot JSON invalide : ") + e.what());
   }
   const std::lock_guard<std::mutex> garde(*runtime.verrou);
-  appliquer_snapshot(*runtime.etat, snapshot);
+  appliquer_snapshot(*runtime.etat, std::move(snapshot));
   Json reponse = Json::object();
   reponse["ok"] = true;
   reponse["revision"] = runtime.etat->revision;

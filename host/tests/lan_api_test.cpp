@@ -684,6 +684,25 @@ TEST(LanInstantane, RepondTablesTombstonesEtComptePublic) {
   EXPECT_EQ(r.corps["tombstones"], Json::array());
 }
 
+TEST(LanInstantane, ReponseSuitChaqueRevision) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  EXPECT_EQ(appeler(e.etat, Route::Snapshot, Json(), jeton).corps["tables"]["module1_artistes"].size(), 1u);
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "n1"}}, 0), jeton).statut, 200);
+  ReponseApi r = appeler(e.etat, Route::Snapshot, Json(), jeton);
+  EXPECT_EQ(r.corps["revision"], 3);
+  EXPECT_EQ(r.corps["tables"]["module1_artistes"][1]["id"], "n1");
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, suppression("d1", "n1"), jeton).statut, 200);
+  r = appeler(e.etat, Route::Snapshot, Json(), jeton);
+  EXPECT_EQ(r.corps["tables"]["module1_artistes"].size(), 1u);
+  EXPECT_EQ(r.corps["tombstones"][0]["id"], "n1");
+  tirer_mutations(e.etat, T0);
+  appliquer_snapshot(e.etat, snapshot_exemple());
+  r = appeler(e.etat, Route::Snapshot, Json(), jeton);
+  EXPECT_EQ(r.corps["revision"], 5);
+  EXPECT_EQ(r.corps["tombstones"], Json::array());
+}
+
 TEST(LanInstantane, MutationsEnAttenteRestentVisiblesDansUnNouvelInstantane) {
   EtatExemple e;
   const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");

@@ -99,7 +99,10 @@ inline ReponseApi appeler_brut(okapix::lan::WifiState& etat, Route route, const 
   r.jeton = jeton;
   r.corps = corps;
   r.longueur_contenu = corps.size();
-  return okapix::lan::traiter_api(etat, route, r, t);
+  ReponseApi reponse = okapix::lan::traiter_api(etat, route, r, t);
+  // Answers sent pre-serialised are checked as the client reads them.
+  if (reponse.texte) reponse.corps = Json::parse(*reponse.texte);
+  return reponse;
 }
 
 inline ReponseApi appeler(okapix::lan::WifiState& etat, Route route, const Json& corps, const std::string& jeton = "",

@@ -158,6 +158,21 @@ describe('fenêtre de bureau', () => {
     });
     expect(readdirSync(dossierAttendu)).toEqual(['Relev_ _t_.bin']);
   });
+
+  it('answers no command to a page other than the embedded interface', async () => {
+    await session.naviguer('data:text/html,<title>autre</title><p>autre page</p>');
+    await session.attendreQue("return document.readyState === 'complete' && document.title === 'autre'");
+    const reponse = await session.executerAsync<Issue>(`
+      const fin = arguments[0];
+      const message = JSON.stringify({ commande: 'enregistrer_fichier_local', arguments: {
+        dossierApp: 'x', nomFichier: 'intrus.txt', contenuBase64: 'QUJD', ouvrirApres: false } });
+      window.webkit.messageHandlers.okapix.postMessage(message)
+        .then((valeur) => fin({ ok: true, valeur }), (e) => fin({ ok: false, erreur: e.message }));`);
+    expect(reponse).toEqual({ ok: false, erreur: 'Appel natif refusé : page non autorisée.' });
+    expect(readdirSync(join(profil, 'Documents'))).toEqual(['OKAPIX Folkora Pro']);
+    await session.naviguer('okapix://localhost/index.html');
+    await session.attendrePagePrete();
+  });
 });
 
 describe('données de la page', () => {

@@ -170,6 +170,10 @@ export class SessionDesktop {
     );
   }
 
+  async naviguer(url: string): Promise<void> {
+    await requete('POST', this.url('/url'), { url });
+  }
+
   async capture(): Promise<Buffer> {
     return Buffer.from((await requete('GET', this.url('/screenshot'))) as string, 'base64');
   }

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,10 +13,12 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "host/app_config.hpp"
 #include "host/commands.hpp"
 #include "host/lan/runtime.hpp"
+#include "host/lan/serveur_seul.hpp"
 #include "host/platform/folders.hpp"
 #include "host/platform/process.hpp"
 #include "host/platform/serveur_navigateur.hpp"
@@ -44,7 +47,8 @@ constexpr const char* USAGE =
     "Usage : okapix-folkora [--automation] [--navigateur [--port N]]\n"
     "  --automation        pilotage par WebDriver (tests)\n"
     "  --navigateur        sans fenêtre : sert l'interface sur http://127.0.0.1:N/\n"
-    "  --port N            port du mode navigateur (0 à 65535, 0 = libre ; défaut 4173)\n";
+    "  --port N            port du mode navigateur (0 à 65535, 0 = libre ; défaut 4173)\n"
+    "  --serveur-seul ...  serveur de partage Wi-Fi sans fenêtre (tests ; voir host/lan/serveur_seul.hpp)\n";
 
 Options lire_options(int argc, char** argv) {
   Options options;
@@ -118,12 +122,20 @@ AppContext contexte_sur_pile_8mio() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = lire_options(argc, argv);
+  // The LAN server's own mode takes every following argument for itself.
+  const bool serveur_seul = argc > 1 && std::string_view(argv[1]) == "--serveur-seul";
+  const Options options = serveur_seul ? Options{} : lire_options(argc, argv);
 
   // 1. Shared state of the Wi-Fi sharing server, created once before anything else.
   okapix::host::EtatsPartages etats;
   if (!etats.enregistrer(std::make_shared<okapix::lan::WifiRuntime>())) {
     arreter("état partagé WifiRuntime déjà enregistré");
+  }
+
+  if (serveur_seul) {
+    std::signal(SIGPIPE, SIG_IGN);
+    return okapix::lan::executer_serveur_seul(*etats.obtenir<okapix::lan::WifiRuntime>(),
+                                              std::vector<std::string>(argv + 2, argv + argc), std::cin, std::cout);
   }
 
   // 2. The command dispatcher and what its handlers reach.

@@ -26,7 +26,7 @@ ReponseApi refus(int statut, std::string_view message) {
   Json corps = Json::object();
   corps["ok"] = false;
   corps["erreur"] = message;
-  return {statut, std::move(corps), std::nullopt};
+  return {statut, std::move(corps), {}};
 }
 
 const Json& membre(const Json& objet, std::string_view cle) {
@@ -134,7 +134,7 @@ ReponseApi info(const WifiState& etat) {
   corps["app_version"] = etat.app_version;
   corps["structure_nom"] = texte_ou(etat.structure, "nomOrganisme", "Mon Entreprise");
   corps["revision"] = etat.revision;
-  return {200, std::move(corps), std::nullopt};
+  return {200, std::move(corps), {}};
 }
 
 ReponseApi sel(WifiState& etat, const Requete& requete) {
@@ -146,7 +146,7 @@ ReponseApi sel(WifiState& etat, const Requete& requete) {
   Json corps = Json::object();
   corps["ok"] = true;
   ajouter_acces(corps, *compte);
-  return {200, std::move(corps), std::nullopt};
+  return {200, std::move(corps), {}};
 }
 
 ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t maintenant) {
@@ -181,7 +181,7 @@ ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t ma
   corps["premier_acces"] = membre(*compte, "premier_acces") == true;
   corps["a_mot_de_passe"] = texte_non_vide(*compte, "mot_de_passe_hash_hex");
   corps["sel_hex"] = texte_membre(*compte, "sel_hex");
-  return {200, std::move(corps), std::nullopt};
+  return {200, std::move(corps), {}};
 }
 
 ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t maintenant) {
@@ -260,7 +260,7 @@ ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t ma
   corps["compte"] = compte_public(*compte);
   corps["structure"] = etat.structure;
   corps["revision"] = etat.revision;
-  return {200, std::move(corps), std::nullopt};
+  return {200, std::move(corps), {}};
 }
 
 std::string texte_json(const Json& valeur) { return valeur.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -285,21 +285,19 @@ ReponseApi instantane(WifiState& etat, const Requete& requete, std::int64_t main
   if (const auto* r = std::get_if<Refus>(&resultat)) return refus(r->statut, r->message);
   const auto& acceptee = std::get<SessionAcceptee>(resultat);
   auto& cache = etat.cache_instantane;
-  if (cache.revision != etat.revision) {
-    cache.tables = tables_en_texte(etat);
-    cache.tombstones = texte_json(liste(etat.tombstones));
+  if (cache.revision != etat.revision || !cache.tables || !cache.tombstones) {
+    cache.tables = std::make_shared<const std::string>(tables_en_texte(etat));
+    cache.tombstones = std::make_shared<const std::string>(texte_json(liste(etat.tombstones)));
     cache.revision = etat.revision;
   }
-  std::string texte = R"({"ok":true,"revision":)" + std::to_string(etat.revision);
-  texte += R"(,"structure":)" + texte_json(etat.structure);
-  texte += R"(,"compte":)" + texte_json(compte_public(acceptee.compte));
-  texte += R"(,"tables":)";
-  texte += cache.tables;
-  texte += R"(,"tombstones":)";
-  texte += cache.tombstones;
-  texte += '}';
+  std::string debut = R"({"ok":true,"revision":)" + std::to_string(etat.revision);
+  debut += R"(,"structure":)" + texte_json(etat.structure);
+  debut += R"(,"compte":)" + texte_json(compte_public(acceptee.compte));
+  debut += R"(,"tables":)";
   ReponseApi reponse;
-  reponse.texte = std::move(texte);
+  reponse.morceaux = {std::make_shared<const std::string>(std::move(debut)), cache.tables,
+                      std::make_shared<const std::string>(R"(,"tombstones":)"), cache.tombstones,
+                      std::make_shared<const std::string>("}")};
   return reponse;
 }
 
@@ -338,7 +336,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
       corps["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
       corps["current"] = *existant;
       corps["revision"] = etat.revision;
-      return {409, std::move(corps), std::nullopt};
+      return {409, std::move(corps), {}};
     }
     nouvelle_version = (a_base && base > stockee ? base : stockee) + 1;
     cree_le = texte_ou(*existant, "cree_le", maintenant_iso);
@@ -369,7 +367,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
   corps["ok"] = true;
   corps["record"] = std::move(enregistrement);
   corps["revision"] = etat.revision;
-  return {200, std::move(corps), std::nullopt};
+  return {200, std::move(corps), {}};
 }
 
 ReponseApi suppression(WifiState& etat, const Json& corps_requete, const std::string& table,
@@ -398,7 +396,7 @@ ReponseApi suppression(WifiState& etat, const Json& corps_requete, const std::st
   Json corps = Json::object();
   corps["ok"] = true;
   corps["revision"] = etat.revision;
-  return {200, std::move(corps), std::nullopt};
+  return {200, std::move(corps), {}};
 }
 
 ReponseApi mutation(WifiState& etat, const Requete& requete, const Json& corps_requete, std::int64_t maintenant) {
@@ -423,7 +421,7 @@ ReponseApi mutation(WifiState& etat, const Requete& requete, const Json& corps_r
     corps["ok"] = true;
     corps["idempotent"] = true;
     corps["revision"] = etat.revision;
-    return {200, std::move(corps), std::nullopt};
+    return {200, std::move(corps), {}};
   }
   if (type == "upsert") return mise_a_jour(etat, corps_requete, table, op_uuid, utilisateur, force, maintenant);
   if (type == "delete") return suppression(etat, corps_requete, table, op_uuid, utilisateur, maintenant);
@@ -434,7 +432,7 @@ ReponseApi deconnexion(WifiState& etat, const Requete& requete) {
   revoquer_session(etat, requete.jeton);
   Json corps = Json::object();
   corps["ok"] = true;
-  return {200, std::move(corps), std::nullopt};
+  return {200, std::move(corps), {}};
 }
 
 }  // namespace
@@ -474,7 +472,12 @@ std::optional<std::int64_t> entier(const Json& valeur) {
 
 std::string texte_membre(const Json& objet, std::string_view cle) { return texte_ou(objet, cle, ""); }
 
-std::string ReponseApi::serialiser() const { return texte ? *texte : texte_json(corps); }
+std::string ReponseApi::serialiser() const {
+  if (morceaux.empty()) return texte_json(corps);
+  std::string texte;
+  for (const auto& morceau : morceaux) texte += *morceau;
+  return texte;
+}
 
 Json lire_corps(std::string_view corps) {
   if (profondeur_max(corps) > PROFONDEUR_MAX_CORPS) return Json::object();

@@ -4,9 +4,11 @@
 // here is called with the WifiState lock held; times come in as arguments so
 // that the rules can be checked without waiting.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/lan/http.hpp"
 #include "host/lan/runtime.hpp"
@@ -16,10 +18,12 @@ namespace okapix::lan {
 struct ReponseApi {
   int statut = 200;
   Json corps;
-  // The body already serialised, when set (the large snapshot answer); `corps`
-  // is then unused.
-  std::optional<std::string> texte;
+  // The body already serialised, as pieces sent one after the other (the large
+  // snapshot answer shares the cached registers instead of copying them);
+  // when there are pieces, `corps` is unused.
+  std::vector<std::shared_ptr<const std::string>> morceaux;
 
+  // The body as one text (tests, fuzzing); the server sends the pieces as they are.
   std::string serialiser() const;
 };
 

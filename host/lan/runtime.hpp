@@ -52,8 +52,8 @@ struct WifiState {
   // serialised at (both change only together with a new revision).
   struct {
     std::uint64_t revision = 0;
-    std::string tables;
-    std::string tombstones;
+    std::shared_ptr<const std::string> tables;
+    std::shared_ptr<const std::string> tombstones;
   } cache_instantane;
   // Sign-in throttling, by account id.
   std::map<std::string, TentativesConnexion> tentatives;

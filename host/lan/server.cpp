@@ -42,9 +42,10 @@ class Descripteur {
   int fd_;
 };
 
-void envoyer_tout(int fd, std::string_view octets) {
+void envoyer_tout(int fd, std::string_view octets, bool encore) {
+  const int drapeaux = MSG_NOSIGNAL | (encore ? MSG_MORE : 0);
   while (!octets.empty()) {
-    const ssize_t n = ::send(fd, octets.data(), octets.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd, octets.data(), octets.size(), drapeaux);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // write errors are ignored; the connection closes anyway
     octets.remove_prefix(static_cast<std::size_t>(n));
@@ -52,13 +53,22 @@ void envoyer_tout(int fd, std::string_view octets) {
 }
 
 void ecrire_reponse(int fd, int statut, std::string_view type, std::string_view corps, bool avec_corps) {
-  std::string reponse = entete_reponse(statut, type, corps.size());
-  if (avec_corps) reponse += corps;
-  envoyer_tout(fd, reponse);
+  const bool suite = avec_corps && !corps.empty();
+  envoyer_tout(fd, entete_reponse(statut, type, corps.size()), suite);
+  if (suite) envoyer_tout(fd, corps, false);
 }
 
 void repondre_json(int fd, const ReponseApi& reponse) {
-  ecrire_reponse(fd, reponse.statut, TYPE_JSON, reponse.serialiser(), true);
+  if (reponse.morceaux.empty()) {
+    ecrire_reponse(fd, reponse.statut, TYPE_JSON, reponse.serialiser(), true);
+    return;
+  }
+  std::size_t longueur = 0;
+  for (const auto& morceau : reponse.morceaux) longueur += morceau->size();
+  envoyer_tout(fd, entete_reponse(reponse.statut, TYPE_JSON, longueur), true);
+  for (std::size_t i = 0; i < reponse.morceaux.size(); ++i) {
+    envoyer_tout(fd, *reponse.morceaux[i], i + 1 < reponse.morceaux.size());
+  }
 }
 
 // One read of at most TAILLE_LECTURE bytes; false at end of stream, error or time-out.

@@ -101,7 +101,7 @@ inline ReponseApi appeler_brut(okapix::lan::WifiState& etat, Route route, const 
   r.longueur_contenu = corps.size();
   ReponseApi reponse = okapix::lan::traiter_api(etat, route, r, t);
   // Answers sent pre-serialised are checked as the client reads them.
-  if (reponse.texte) reponse.corps = Json::parse(*reponse.texte);
+  if (!reponse.morceaux.empty()) reponse.corps = Json::parse(reponse.serialiser());
   return reponse;
 }
 

@@ -141,17 +141,23 @@ export function EspaceTravail(p: ProprietesEspace) {
     return abonner(() => void charger());
   }, [abonner, modeFormation, charger]);
 
-  // Warm the search cache in small slices so that the first keystroke is as fast as the next.
+  // Warm the search cache in small slices once the list is painted, so that the first
+  // keystroke is as fast as the next.
   useEffect(() => {
     let i = 0;
     let minuterie = 0;
     const tranche = () => {
-      const fin = Math.min(enregistrements.length, i + 1000);
+      const fin = Math.min(enregistrements.length, i + 500);
       for (; i < fin; i += 1) texteRecherche(enregistrements[i]);
       if (i < enregistrements.length) minuterie = window.setTimeout(tranche, 0);
     };
-    minuterie = window.setTimeout(tranche, 0);
-    return () => window.clearTimeout(minuterie);
+    const image = requestAnimationFrame(() => {
+      minuterie = window.setTimeout(tranche, 0);
+    });
+    return () => {
+      cancelAnimationFrame(image);
+      window.clearTimeout(minuterie);
+    };
   }, [enregistrements]);
 
   // ---- derived list

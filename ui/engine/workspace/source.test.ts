@@ -14,6 +14,16 @@ describe('sourceLocale', () => {
     await db.open();
   });
 
+  it('reads a table larger than one page completely', async () => {
+    const liste = Array.from({ length: 2503 }, (_, i) =>
+      fiche({ code_operation: `C${i}` }, { id: `id-${String(i).padStart(5, '0')}`, modifie_le: `2026-01-01T00:00:${String(i % 60).padStart(2, '0')}.000Z` }),
+    );
+    await db.table(M5.table).bulkPut(liste);
+    const lus = await sourceLocale('chef', false).charger(M5);
+    expect(lus).toHaveLength(2503);
+    expect(new Set(lus.map((e) => e.id)).size).toBe(2503);
+  });
+
   it('lists the records of the mode, newest first, and saves through the store', async () => {
     const source = sourceLocale('chef', false);
     const premier = await source.sauver(M5, { code_operation: 'A', montant_attendu: 10 }, null);

@@ -33,12 +33,32 @@ export interface SourceDonnees {
   supprimer(module: DefinitionModule, ids: readonly string[]): Promise<ResultatSuppression>;
 }
 
+const TAILLE_PAGE = 1000;
+
+/**
+ * All records of a table, read in pages of primary keys: each page is a short task, so
+ * the page keeps painting while a large register loads.
+ */
+async function lireParPages(table: string): Promise<EnregistrementModule[]> {
+  const magasin = tableModule(table);
+  const tous: EnregistrementModule[] = [];
+  let page = await magasin.orderBy(':id').limit(TAILLE_PAGE).toArray();
+  while (page.length > 0) {
+    tous.push(...page);
+    if (page.length < TAILLE_PAGE) break;
+    const dernier = page[page.length - 1].id;
+    page = await magasin.where(':id').above(dernier).limit(TAILLE_PAGE).toArray();
+  }
+  return tous;
+}
+
 /** The local database, ordinary or training records. */
 export function sourceLocale(utilisateur: string, formation: boolean): SourceDonnees {
   return {
     async charger(module) {
-      const tous = await tableModule(module.table).toArray();
-      return trierParModification(tous.filter((e) => (e.est_formation === true) === formation));
+      return trierParModification(
+        (await lireParPages(module.table)).filter((e) => (e.est_formation === true) === formation),
+      );
     },
     async sauver(module, valeurs) {
       const enregistrement = await enregistrer(module.table, valeurs, utilisateur, formation);

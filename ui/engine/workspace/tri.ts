@@ -29,35 +29,41 @@ export function cleNombre(valeur: unknown): number {
   return Number.isFinite(nombre) ? nombre : 0;
 }
 
-type Comparateur = (a: EnregistrementModule, b: EnregistrementModule) => number;
+type Cle = number | string;
 
-function comparateur(module: DefinitionModule, colonne: string): Comparateur {
+/** How a column is compared: its sort key per record, and how two keys compare. */
+function regleTri(
+  module: DefinitionModule,
+  colonne: string,
+): { cle: (v: unknown) => Cle; comparer: (a: Cle, b: Cle) => number } {
   const champ = champParCle(module, colonne);
   if (champ && (champ.type === 'entier' || estChampMontant(champ.cle, champ.type))) {
-    return (a, b) => cleNombre(a[colonne]) - cleNombre(b[colonne]);
+    return { cle: cleNombre, comparer: (a, b) => (a as number) - (b as number) };
   }
   if (champ?.type === 'date') {
-    return (a, b) => {
-      const x = cleDate(a[colonne]);
-      const y = cleDate(b[colonne]);
-      return x < y ? -1 : x > y ? 1 : 0;
-    };
+    return { cle: cleDate, comparer: (a, b) => (a < b ? -1 : a > b ? 1 : 0) };
   }
   const texte = (v: unknown): string => (v === null || v === undefined ? '' : String(v));
-  return (a, b) => collation.compare(texte(a[colonne]), texte(b[colonne]));
+  return { cle: texte, comparer: (a, b) => collation.compare(a as string, b as string) };
 }
 
-/** A sorted copy; with no column the records keep their order. */
+/**
+ * A sorted copy; with no column the records keep their order. Keys are computed once per
+ * record (not per comparison), and ties keep their original order.
+ */
 export function trierEnregistrements<T extends EnregistrementModule>(
   module: DefinitionModule,
   enregistrements: readonly T[],
   tri: EtatTri,
 ): T[] {
-  const copie = enregistrements.slice();
-  if (!tri.colonne) return copie;
-  const comparer = comparateur(module, tri.colonne);
+  if (!tri.colonne) return enregistrements.slice();
+  const colonne = tri.colonne;
+  const { cle, comparer } = regleTri(module, colonne);
+  const cles = enregistrements.map((e) => cle(e[colonne]));
   const signe = tri.sens === 'desc' ? -1 : 1;
-  return copie.sort((a, b) => signe * comparer(a, b));
+  const ordre = enregistrements.map((_, i) => i);
+  ordre.sort((i, j) => signe * comparer(cles[i], cles[j]) || i - j);
+  return ordre.map((i) => enregistrements[i]);
 }
 
 /** A header click: a new column sorts ascending, the current one reverses its direction. */

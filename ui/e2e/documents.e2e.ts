@@ -28,6 +28,7 @@ async function capture(page: Page, nom: string) {
 
 for (const [nomTaille, taille] of [
   ['360', TAILLES.telephone],
+  ['800', TAILLES.tablette],
   ['1280', TAILLES.bureau],
 ] as const) {
   test.describe(`viewer at ${nomTaille} px`, () => {
@@ -71,7 +72,7 @@ for (const [nomTaille, taille] of [
       await v.getByRole('button', { name: 'Zoom avant' }).click();
       await v.getByRole('button', { name: 'Zoom avant' }).click();
       expect(await zoom()).toBe(depart + 24);
-      if (!telephone) expect(depart).toBe(100);
+      if (taille.width >= 1280) expect(depart).toBe(100);
       await expect(v.getByRole('button', { name: 'Largeur' })).toHaveAttribute(
         'aria-pressed',
         'false',
@@ -155,6 +156,11 @@ for (const [nomTaille, taille] of [
       await expect(v.getByText('Réf. : SYN-FKR')).toBeVisible();
       await expect(v.getByText('OKAPIX Folkora Pro (v2.1.0)')).toBeVisible();
       await capture(page, `synthese-${nomTaille}`);
+      // the sheet is paper: white in the dark theme too
+      await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
+      await expect(v.locator('.feuille-a4')).toHaveCSS('background-color', 'rgb(255, 255, 255)');
+      await page.waitForTimeout(400); // let the buttons' colour transition end before the capture
+      await capture(page, `synthese-sombre-${nomTaille}`);
       const pdf = await telechargerPdf(page, v);
       expect(pdf.nom).toBe('Synthese-fkr-portrait.pdf');
       expect(pdf.octets.subarray(0, 5).toString()).toBe('%PDF-');

@@ -170,3 +170,42 @@ for (const [nom, taille] of Object.entries({ telephone: TAILLES.telephone, burea
     });
   });
 }
+
+test.describe('training', () => {
+  test.use({ viewport: TAILLES.bureau });
+
+  test('"S\'entraîner sur ce formulaire" switches to training records, kept apart', async ({ page }) => {
+    await creerProprietaire(page);
+    await chargerExemples(page);
+    await ouvrirModule(page, 'module1');
+    await page.getByRole('button', { name: 'Ajouter Membre de la troupe' }).click();
+    await champ(page, 'Nom & Prénom de l\'artiste *').fill('Brouillon opérationnel');
+    await page.getByRole('button', { name: "S'entraîner sur ce formulaire" }).click();
+    await expect(page.getByText('Mode formation — Données fictives isolées')).toBeVisible();
+    await expect(page.getByText(`Aucun élément enregistré dans ${MODULES.module1.nom}.`)).toBeVisible();
+
+    await page.getByRole('button', { name: 'Créer le premier élément' }).click();
+    // the training form has its own draft and no training button
+    await expect(champ(page, 'Nom & Prénom de l\'artiste *')).toHaveValue('');
+    await expect(page.getByRole('button', { name: "S'entraîner sur ce formulaire" })).toHaveCount(0);
+    await champ(page, 'Matricule troupe *').fill('ESSAI-1');
+    await champ(page, 'Nom & Prénom de l\'artiste *').fill('Artiste fictif');
+    await champ(page, 'Téléphone / Quartier *').fill('+242 06 000 00 00');
+    await champ(page, 'Quote-part par sortie (FCFA) *').fill('1000');
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await expect(page.getByText('Enregistrement créé avec succès.')).toBeVisible();
+    await expect(page.getByText('1 élément', { exact: true })).toBeVisible();
+
+    const membres = await lireTable(page, MODULES.module1.table);
+    expect(membres.filter((m) => m.est_formation === true)).toEqual([
+      expect.objectContaining({ matricule_membre: 'ESSAI-1', est_exemple: false }),
+    ]);
+    const journal = await lireTable<{ action: string }>(page, 'journal');
+    expect(journal.filter((e) => e.action === 'CREATION')).toHaveLength(0);
+
+    await page.getByRole('button', { name: 'Revenir au mode opérationnel' }).click();
+    await expect(page.getByText('3 éléments (exemples)', { exact: true })).toBeVisible();
+    await page.getByRole('button', { name: 'Ajouter Membre de la troupe' }).click();
+    await expect(champ(page, 'Nom & Prénom de l\'artiste *')).toHaveValue('Brouillon opérationnel');
+  });
+});

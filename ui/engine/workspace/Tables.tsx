@@ -22,8 +22,12 @@ const MARGE_ECRAN: Readonly<Record<Densite, string>> = { compact: '4px', normal:
 const ALIGNEMENT_CSS = { gauche: 'left', centre: 'center', droite: 'right' } as const;
 const VERTICAL_CSS = { top: 'top', middle: 'middle', bottom: 'bottom' } as const;
 
-/** An amount breaks only before its currency ("250 000" stays on one line). */
-function Contenu({ champ, texte }: { champ: DefinitionChamp; texte: string }) {
+/**
+ * An amount breaks only before its currency ("250 000" stays on one line); the first
+ * column's code never breaks inside (it moves under the example mark instead).
+ */
+function Contenu({ champ, texte, premiere }: { champ: DefinitionChamp; texte: string; premiere: boolean }) {
+  if (premiere && !estChampMontant(champ.cle, champ.type)) return <span className="insecable">{texte}</span>;
   if (!estChampMontant(champ.cle, champ.type)) return <>{texte}</>;
   const coupure = texte.lastIndexOf(' ');
   if (coupure < 0) return <>{texte}</>;
@@ -118,7 +122,7 @@ function LigneLarge({
           >
             <div className="cellule">
               {i === 0 && e.est_exemple === true && <span className="badge badge-gris badge-exemple">EXEMPLE</span>}
-              {c.type === 'statut' ? <BadgeStatut valeur={String(valeur ?? '')} /> : <Contenu champ={c} texte={texte} />}
+              {c.type === 'statut' ? <BadgeStatut valeur={String(valeur ?? '')} /> : <Contenu champ={c} texte={texte} premiere={i === 0} />}
             </div>
           </td>
         );
@@ -235,7 +239,7 @@ function LigneTelephone({
                   EX
                 </span>
               )}
-              {c.type === 'statut' ? <BadgeStatut valeur={String(valeur ?? '')} court /> : <Contenu champ={c} texte={texte} />}
+              {c.type === 'statut' ? <BadgeStatut valeur={String(valeur ?? '')} court /> : <Contenu champ={c} texte={texte} premiere={i === 0} />}
             </div>
           </td>
         );

@@ -75,6 +75,40 @@ describe('viewer', () => {
     expect(screen.getByText('Format Portrait (A4 vertical) (210 × 297 mm)')).toBeTruthy();
   });
 
+  it('official mode shows the publisher, the learner and the publisher signature', () => {
+    render(
+      <ApercuA4
+        {...proprietes({
+          titre: 'Certificat de réussite',
+          reference: 'CERT-FKR-1',
+          entetes: [],
+          lignes: [],
+          modeOfficielOkapix: {
+            dateReussite: '01/03/2026',
+            apprenant: 'Awa Mabiala',
+            corpsTexte: 'a suivi avec succès la formation.',
+          },
+        })}
+      />,
+    );
+    for (const texte of [
+      'Réussite : 01/03/2026',
+      'Délivré le : 05/03/2026',
+      'Décerné à',
+      'Awa Mabiala',
+      'a suivi avec succès la formation.',
+      'Fait à Brazzaville, le 05/03/2026',
+      'POUR OKAPIX',
+      'Le Manager',
+      'Ghislain Okapi-Ndinga',
+      'OKAPIX — Des registres simples et sûrs pour les troupes et les associations',
+      'A4 Portrait · Page 1 sur 1',
+    ]) {
+      expect(screen.getByText(texte)).toBeTruthy();
+    }
+    expect(screen.queryByText('Ballet Ngoma Ya Kongo')).toBeNull();
+  });
+
   it('zoom: "+" switches to manual and adds 0.12 a press; "Largeur" fits again', () => {
     render(<ApercuA4 {...proprietes()} />);
     const valeur = () => Number(screen.getByText(/ %$/).textContent?.replace(' %', ''));

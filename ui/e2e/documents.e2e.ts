@@ -201,5 +201,19 @@ test.describe('paper form and selection at 1280 px', () => {
     const s = visionneuse(page, `${MODULES.module5.nom} — Sélection (2)`);
     await expect(s.getByText('TOTAL (2)')).toBeVisible();
     await expect(s.getByRole('button', { name: 'Partager' })).toHaveCount(0);
+    await page.keyboard.press('Escape');
+
+    // direct print: the page goes to a hidden frame; the outcome shows in the workspace
+    await page
+      .getByRole('group', { name: 'Sélection' })
+      .getByRole('button', { name: 'Imprimer', exact: true })
+      .click();
+    await expect(
+      page.getByText("Aperçu d'impression A4 envoyé vers l'imprimante. (Paysage (A4 horizontal))"),
+    ).toBeVisible();
+    const cadre = page.locator('iframe[aria-hidden="true"]');
+    await expect(cadre).toHaveCount(1);
+    await expect(cadre.contentFrame().getByText('TOTAL (2)')).toBeAttached();
+    await expect(cadre).toHaveCount(0, { timeout: 8_000 });
   });
 });

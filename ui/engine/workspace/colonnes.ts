@@ -68,7 +68,7 @@ export function alignementColonne(champ: DefinitionChamp): Alignement {
 function mesureColonne(champ: DefinitionChamp): { minimum: number; part: number } {
   if (champ.type === 'date') return { minimum: 96, part: 0.2 };
   if (estMontant(champ)) return { minimum: 80, part: 1.2 };
-  if (champ.type === 'entier') return { minimum: 52, part: 0.3 };
+  if (champ.type === 'entier') return { minimum: 72, part: 0.3 };
   if (champ.type === 'statut') return { minimum: 96, part: 1 };
   if (champ.type === 'select') return { minimum: 96, part: 1.6 };
   return { minimum: 80, part: 2 };

@@ -6,71 +6,99 @@ import {
   createReadStream,
   existsSync,
   mkdtempSync,
+  readdirSync,
+  readFileSync,
   rmSync,
   writeFileSync,
-} from "node:fs";
-import { createServer } from "node:http";
-import type { AddressInfo } from "node:net";
-import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve } from "node:path";
-import { chromium } from "playwright-core";
-import { build } from "vite";
-import type { Mesure } from "./documents.page";
+} from 'node:fs';
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { cpus, loadavg, tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+import { build } from 'vite';
+import type { Essai } from './documents.page';
 
 const LIGNES = 1000;
+
+/** CPU time (user + system, ms) of the descendants of a process (not itself), from /proc. */
+function cpuArbre(racine: number | undefined): number {
+  if (racine === undefined) return 0;
+  const parents = new Map<number, number>();
+  const temps = new Map<number, number>();
+  for (const nom of readdirSync('/proc')) {
+    if (!/^\d+$/.test(nom)) continue;
+    try {
+      const stat = readFileSync(`/proc/${nom}/stat`, 'utf8');
+      const champs = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(nom), Number(champs[1]));
+      temps.set(Number(nom), (Number(champs[11]) + Number(champs[12])) * 10);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  const descend = (pid: number): boolean => {
+    for (let p: number | undefined = pid, n = 0; p !== undefined && p > 1 && n < 64; n += 1) {
+      if (p === racine) return true;
+      p = parents.get(p);
+    }
+    return false;
+  };
+  let total = 0;
+  for (const [pid, t] of temps) if (pid !== racine && descend(pid)) total += t;
+  return total;
+}
 const REPETITIONS = 3;
 const ici = resolve(import.meta.dirname);
-const sortie = mkdtempSync(join(tmpdir(), "fkr-bench-doc-"));
+const sortie = mkdtempSync(join(tmpdir(), 'fkr-bench-doc-'));
 
 writeFileSync(
-  join(ici, "documents.index.html"),
+  join(ici, 'documents.index.html'),
   '<!doctype html><meta charset="utf-8"><script type="module" src="./documents.page.ts"></script>',
 );
 try {
   await build({
     root: ici,
-    base: "./",
+    base: './',
     configFile: false,
-    logLevel: "warn",
+    logLevel: 'warn',
     build: {
       outDir: sortie,
       emptyOutDir: true,
-      target: "es2020",
-      rollupOptions: { input: join(ici, "documents.index.html") },
+      target: 'es2020',
+      rollupOptions: { input: join(ici, 'documents.index.html') },
     },
   });
 } finally {
-  rmSync(join(ici, "documents.index.html"), { force: true });
+  rmSync(join(ici, 'documents.index.html'), { force: true });
 }
 
 const TYPES: Record<string, string> = {
-  ".html": "text/html",
-  ".js": "text/javascript",
+  '.html': 'text/html',
+  '.js': 'text/javascript',
 };
 const serveur = createServer((req, res) => {
-  const chemin = normalize(
-    join(sortie, decodeURIComponent((req.url ?? "/").split("?")[0])),
-  );
+  const chemin = normalize(join(sortie, decodeURIComponent((req.url ?? '/').split('?')[0])));
   if (!chemin.startsWith(sortie) || !existsSync(chemin)) {
     res.writeHead(404).end();
     return;
   }
   res.writeHead(200, {
-    "content-type": TYPES[extname(chemin)] ?? "application/octet-stream",
+    'content-type': TYPES[extname(chemin)] ?? 'application/octet-stream',
   });
   createReadStream(chemin).pipe(res);
 });
-await new Promise<void>((r) => serveur.listen(0, "127.0.0.1", r));
+await new Promise<void>((r) => serveur.listen(0, '127.0.0.1', r));
 const port = (serveur.address() as AddressInfo).port;
 
 const navigateur = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
+  executablePath: '/usr/bin/chromium',
   args: [
-    "--headless",
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--disable-background-networking",
+    '--headless',
+    '--no-sandbox',
+    '--disable-gpu',
+    '--no-first-run',
+    '--disable-background-networking',
   ],
 });
 try {
@@ -78,35 +106,51 @@ try {
   await page.goto(`http://127.0.0.1:${port}/documents.index.html`, {
     timeout: 30_000,
   });
-  await page.waitForFunction(() => document.title === "pret", undefined, {
+  await page.waitForFunction(() => document.title === 'pret', undefined, {
     timeout: 30_000,
   });
-  const m = await page.evaluate(
-    ([n, r]) =>
-      (
-        globalThis as unknown as {
-          mesurerDocuments: (n: number, r: number) => Promise<Mesure>;
-        }
-      ).mesurerDocuments(n, r),
-    [LIGNES, REPETITIONS] as const,
+  type Fenetre = {
+    preparerDocuments(n: number): Promise<number>;
+    produireDocument(ou: 'page' | 'travailleur'): Promise<Essai>;
+  };
+  const chargementMs = await page.evaluate(
+    (n) => (globalThis as unknown as Fenetre).preparerDocuments(n),
+    LIGNES,
   );
+  // Chromium and its helpers are this process's descendants.
+  const pid = process.pid;
+  const essais = async (ou: 'page' | 'travailleur', n: number) => {
+    const resultats: (Essai & { cpuMs: number })[] = [];
+    for (let i = 0; i < n; i += 1) {
+      const avant = cpuArbre(pid);
+      const e = await page.evaluate(
+        (o) => (globalThis as unknown as Fenetre).produireDocument(o),
+        ou,
+      );
+      resultats.push({ ...e, cpuMs: cpuArbre(pid) - avant });
+    }
+    return resultats;
+  };
+  const fil = await essais('page', REPETITIONS);
+  await essais('travailleur', 1); // loads the generator inside the worker
+  const travailleur = await essais('travailleur', REPETITIONS);
+
   const ms = (x: number) => `${x.toFixed(0)} ms`;
-  const mediane = (xs: number[]) =>
-    [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-  const serie = (nom: string, s: Mesure["fil"]) =>
+  const mediane = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const ligne = (nom: string, r: typeof fil) =>
     console.log(
-      `  ${nom} : ${s.ms.map(ms).join(", ")} (médiane ${ms(mediane(s.ms))}) ; plus long gel de la page : ${s.gelMs.map(ms).join(", ")}`,
+      `  ${nom} : durée ${r.map((e) => ms(e.ms)).join(', ')} (médiane ${ms(mediane(r.map((e) => e.ms)))}) ; ` +
+        `CPU de Chromium ${r.map((e) => ms(e.cpuMs)).join(', ')} ; plus long gel de la page ${r.map((e) => ms(e.gelMs)).join(', ')}`,
     );
+  console.log(`Liste module 5, ${LIGNES} lignes, A4 paysage, Chromium (${REPETITIONS} essais)`);
   console.log(
-    `Liste module 5, ${LIGNES} lignes, A4 paysage, Chromium (${REPETITIONS} essais)`,
+    `  charge de la machine (loadavg 1 min) : ${loadavg()[0].toFixed(1)} sur ${cpus().length} cœurs`,
   );
+  console.log(`  chargement du générateur et des polices (1re fois) : ${ms(chargementMs)}`);
+  ligne('PDF dans la page', fil);
+  ligne('PDF dans le worker (application)', travailleur);
   console.log(
-    `  chargement du générateur et des polices (1re fois) : ${ms(m.chargementMs)}`,
-  );
-  serie("PDF dans la page", m.fil);
-  serie("PDF dans le worker (application)", m.travailleur);
-  console.log(
-    `  taille : ${(m.octets / 1024).toFixed(0)} Kio, ${m.pages} pages`,
+    `  fichier : ${(travailleur[0].octets / 1024).toFixed(0)} Kio, ${travailleur[0].pages} pages`,
   );
 } finally {
   await navigateur.close();

@@ -1,29 +1,25 @@
-// Page side of the documents benchmark: runs in Chromium, exposes one function.
-import {
-  CATALOGUE,
-  calculerChamps,
-  type EnregistrementModule,
-} from "../ui/engine/catalogue";
-import { optionsListe } from "../ui/documents/documentsModule";
+// Page side of the documents benchmark: runs in Chromium, exposes two functions.
+import { CATALOGUE, calculerChamps, type EnregistrementModule } from '../ui/engine/catalogue';
+import { optionsListe } from '../ui/documents/documentsModule';
 import {
   chargerGenerateurPdf,
   definitionDocument,
   pdfDocument,
   produirePdf,
-} from "../ui/documents/pdf";
-import type { Structure } from "../ui/engine/settings";
+} from '../ui/documents/pdf';
+import type { Structure } from '../ui/engine/settings';
 
 const M5 = CATALOGUE[4];
 const STRUCTURE: Structure = {
-  nomOrganisme: "Ballet Ngoma Ya Kongo",
+  nomOrganisme: 'Ballet Ngoma Ya Kongo',
   niveaux: [],
-  paysCode: "CG",
-  devise: "FCFA",
-  mentionsDroite: "République du Congo\nDevise : FCFA (XAF)",
-  villeSignature: "Brazzaville",
-  signataireTitre: "",
-  signataireNom: "Jean Mabiala",
-  signataireFonction: "Chef de troupe",
+  paysCode: 'CG',
+  devise: 'FCFA',
+  mentionsDroite: 'République du Congo\nDevise : FCFA (XAF)',
+  villeSignature: 'Brazzaville',
+  signataireTitre: '',
+  signataireNom: 'Jean Mabiala',
+  signataireFonction: 'Chef de troupe',
   afficherLogo: false,
   apposerSignature: false,
   apposerCachet: false,
@@ -34,27 +30,21 @@ function enregistrements(n: number): EnregistrementModule[] {
     const modele = M5.exemples[i % 3];
     return {
       ...calculerChamps(M5, { ...modele }),
-      code_operation: `CAI-FKR-${String(i + 1).padStart(4, "0")}`,
+      code_operation: `CAI-FKR-${String(i + 1).padStart(4, '0')}`,
       id: `r${i}`,
-      op_uuid: "",
+      op_uuid: '',
       version_enregistrement: 1,
-      cree_le: "",
-      modifie_le: "",
+      cree_le: '',
+      modifie_le: '',
       est_exemple: false,
       est_formation: false,
     };
   });
 }
 
-interface Serie {
-  ms: number[];
-  gelMs: number[];
-}
-
-export interface Mesure {
-  chargementMs: number;
-  fil: Serie;
-  travailleur: Serie;
+export interface Essai {
+  ms: number;
+  gelMs: number;
   octets: number;
   pages: number;
 }
@@ -74,50 +64,36 @@ async function avecGel<T>(travail: () => Promise<T>): Promise<[T, number]> {
   return [r, pire];
 }
 
-async function mesurer(lignes: number, repetitions: number): Promise<Mesure> {
-  const options = optionsListe(
-    M5,
-    enregistrements(lignes),
-    "État — Caisse",
-    "landscape",
-    STRUCTURE,
-  );
-  const resultat: Mesure = {
-    chargementMs: 0,
-    fil: { ms: [], gelMs: [] },
-    travailleur: { ms: [], gelMs: [] },
-    octets: 0,
-    pages: 0,
-  };
-  // In this thread: the generator itself.
+let options: ReturnType<typeof optionsListe> | null = null;
+
+/** Builds the register's options and loads the generator in the page; answers the load time. */
+async function preparer(lignes: number): Promise<number> {
+  options = optionsListe(M5, enregistrements(lignes), 'État — Caisse', 'landscape', STRUCTURE);
   const t0 = performance.now();
   await chargerGenerateurPdf();
-  resultat.chargementMs = performance.now() - t0;
-  for (let i = 0; i < repetitions; i += 1) {
-    const debut = performance.now();
-    const [, gel] = await avecGel(() =>
-      produirePdf(definitionDocument(options)),
-    );
-    resultat.fil.ms.push(performance.now() - debut);
-    resultat.fil.gelMs.push(gel);
-  }
-  // As the application does it: in the worker (its first run loads the generator there).
-  let base64 = "";
-  for (let i = 0; i <= repetitions; i += 1) {
-    const debut = performance.now();
-    const [r, gel] = await avecGel(() => pdfDocument(options));
-    if (i > 0) {
-      resultat.travailleur.ms.push(performance.now() - debut);
-      resultat.travailleur.gelMs.push(gel);
-    }
-    base64 = r.base64;
-  }
-  const binaire = atob(base64);
-  resultat.octets = binaire.length;
-  resultat.pages = (binaire.match(/\/Type \/Page\b/g) ?? []).length;
-  return resultat;
+  return performance.now() - t0;
 }
 
-(globalThis as { mesurerDocuments?: typeof mesurer }).mesurerDocuments =
-  mesurer;
-document.title = "pret";
+/** One PDF, in the page itself or in the worker as the application makes it. */
+async function produire(ou: 'page' | 'travailleur'): Promise<Essai> {
+  const o = options;
+  if (!o) throw new Error('preparer() first');
+  const debut = performance.now();
+  const [base64, gelMs] = await avecGel(async () =>
+    ou === 'page' ? produirePdf(definitionDocument(o)) : (await pdfDocument(o)).base64,
+  );
+  const ms = performance.now() - debut;
+  const binaire = atob(base64);
+  return {
+    ms,
+    gelMs,
+    octets: binaire.length,
+    pages: (binaire.match(/\/Type \/Page\b/g) ?? []).length,
+  };
+}
+
+Object.assign(globalThis, {
+  preparerDocuments: preparer,
+  produireDocument: produire,
+});
+document.title = 'pret';

@@ -74,6 +74,25 @@ int main(int argc, char** argv) {
               << " introuvable ; construisez l'interface d'abord (cd ui && npm run build).\n";
     return 1;
   }
+  // A bundle caught half-written (index.html naming files not there yet) would
+  // embed a blank application: refuse it.
+  {
+    std::ifstream page(racine / "index.html", std::ios::binary);
+    const std::string html{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+    for (const std::string attribut : {"src=\"./", "href=\"./"}) {
+      for (auto debut = html.find(attribut); debut != std::string::npos; debut = html.find(attribut, debut + 1)) {
+        const auto premier = debut + attribut.size();
+        const auto fin = html.find('"', premier);
+        if (fin == std::string::npos) break;
+        const fs::path cible = racine / html.substr(premier, fin - premier);
+        if (!fs::is_regular_file(cible, ec)) {
+          std::cerr << "okapix_embed: index.html nomme " << cible.string()
+                    << ", absent : interface incomplète, reconstruisez-la (cd ui && npm run build).\n";
+          return 1;
+        }
+      }
+    }
+  }
   std::vector<std::string> chemins;
   for (const auto& entree : fs::recursive_directory_iterator(racine)) {
     if (entree.is_regular_file()) chemins.push_back(fs::relative(entree.path(), racine).generic_string());

@@ -43,6 +43,7 @@ describe('fenêtre de bureau', () => {
     dossier = mkdtempSync(join(tmpdir(), 'okapix-bureau-'));
     profil = join(dossier, 'profil');
     mkdirSync(profil);
+    mkdirSync(CAPTURES, { recursive: true });
     code = await moduleDePage();
     session = await SessionDesktop.ouvrir({
       USERPROFILE: profil,
@@ -85,7 +86,6 @@ describe('fenêtre de bureau', () => {
     expect(feuille.regles.every((n) => n > 0)).toBe(true);
     const rect = await session.rectangle();
     expect([rect.width, rect.height]).toEqual([1200, 800]);
-    mkdirSync(CAPTURES, { recursive: true });
     const png = await session.capture();
     expect(png.subarray(1, 4).toString()).toBe('PNG');
     writeFileSync(join(CAPTURES, 'fenetre-1200.png'), png);

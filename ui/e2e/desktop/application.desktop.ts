@@ -95,6 +95,9 @@ describe('fenêtre de bureau', () => {
     const petit = await session.redimensionner(200, 200);
     expect(petit.width).toBeGreaterThanOrEqual(360);
     expect(petit.height).toBeGreaterThanOrEqual(560);
+    // The page follows the window down to its minimum width.
+    await session.attendreQue('return window.innerWidth === 360');
+    await session.executerAsync('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))');
     writeFileSync(join(CAPTURES, 'fenetre-min.png'), await session.capture());
     const grand = await session.redimensionner(1200, 800);
     expect([grand.width, grand.height]).toEqual([1200, 800]);

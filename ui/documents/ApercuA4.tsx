@@ -176,6 +176,8 @@ export function ApercuA4(p: ProprietesApercu) {
     setStatut(texte);
     try {
       await action();
+    } catch {
+      // the caller reports its own failures through statutOperation; the viewer stays open
     } finally {
       setStatut('');
     }

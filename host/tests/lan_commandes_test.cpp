@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "host/lan/http.hpp"
+#include "host/lan/server.hpp"
 #include "host/lan/wifi_commands.hpp"
 #include "host/tests/lan_client.hpp"
 #include "host/tests/lan_fixture.hpp"
@@ -99,15 +100,34 @@ TEST(LanCommandes, PortParDefautPuisSuivant) {
 }
 
 TEST(LanCommandes, ErreurDOuvertureSansChangerLEtat) {
-  Serveur s;
   // An address this machine does not have: every bind fails.
-  s.runtime.adresse_ecoute = "192.0.2.1";
+  const char* adresse = "203.0.113.77";
+  {
+    Socket sonde;
+    sockaddr_in a = boucle_locale(0);
+    ::inet_pton(AF_INET, adresse, &a.sin_addr);
+    if (::bind(sonde.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) GTEST_SKIP() << adresse << " est locale ici";
+  }
+  Serveur s;
+  s.runtime.adresse_ecoute = adresse;
   const auto r = demarrer_serveur_wifi(s.runtime, 0, "");
   ASSERT_TRUE(r.est_erreur());
   EXPECT_EQ(r.valeur(), "Impossible d'ouvrir le port Wi-Fi local : Cannot assign requested address");
   EXPECT_FALSE(s.runtime.en_marche->load());
   EXPECT_EQ(s.runtime.etat->port, 47820);
   EXPECT_EQ(s.runtime.etat->ip, "127.0.0.1");
+}
+
+TEST(LanCommandes, AdresseAnnonceeIpv4HorsBoucleLocale) {
+  const std::string ip = detecter_ip_locale();
+  in_addr a{};
+  ASSERT_EQ(::inet_pton(AF_INET, ip.c_str(), &a), 1) << ip;
+  const std::uint32_t h = ntohl(a.s_addr);
+  if (ip != "127.0.0.1") {
+    EXPECT_NE(h >> 24, 127u) << ip;
+    EXPECT_NE(h, 0u) << ip;
+    EXPECT_NE(h >> 16, (169u << 8) | 254u) << ip;
+  }
 }
 
 TEST(LanCommandes, PublierTirerRevoquer) {

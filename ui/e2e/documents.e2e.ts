@@ -217,3 +217,79 @@ test.describe('paper form and selection at 1280 px', () => {
     await expect(cadre).toHaveCount(0, { timeout: 8_000 });
   });
 });
+
+test.describe('alignment mode at 1280 px', () => {
+  test.use({ viewport: TAILLES.bureau });
+
+  test('targets a column, stores its alignment, and the list document follows it', async ({
+    page,
+  }) => {
+    await creerProprietaire(page);
+    await chargerExemples(page);
+    await ouvrirModule(page, 'module5');
+    const bouton = page.getByRole('button', { name: /^Alignement/ });
+    await bouton.click();
+    await expect(bouton).toHaveAttribute('aria-pressed', 'true');
+    const barre = page.getByRole('toolbar', {
+      name: 'Alignement et espacement des cellules du tableau',
+    });
+    await expect(barre.getByText(/^Ligne 1 · N° reçu/)).toBeVisible();
+    await expect(barre.getByRole('button', { name: 'Cellule' })).toHaveAttribute(
+      'aria-pressed',
+      'true',
+    );
+    await expect(barre.getByRole('button', { name: 'Centré' })).toHaveAttribute(
+      'aria-pressed',
+      'true',
+    );
+
+    // in the mode a header click targets the column instead of sorting
+    await page
+      .locator('table.liste-module thead')
+      .getByRole('button', { name: /^Montant convenu/ })
+      .click();
+    await expect(barre.getByText('En-tête · Montant convenu')).toBeVisible();
+    await expect(barre.getByRole('button', { name: 'Colonne' })).toHaveAttribute(
+      'aria-pressed',
+      'true',
+    );
+    await expect(barre.getByRole('button', { name: 'Droite' })).toHaveAttribute(
+      'aria-pressed',
+      'true',
+    );
+    await barre.getByRole('button', { name: 'Gauche' }).click();
+    await barre.getByRole('button', { name: 'Confort' }).click();
+    await expect(barre.getByRole('button', { name: 'Gauche' })).toHaveAttribute(
+      'aria-pressed',
+      'true',
+    );
+    await expect(page.getByRole('button', { name: 'Alignement (1)' })).toBeVisible();
+    const stocke = await page.evaluate(() =>
+      JSON.parse(localStorage.getItem('okapix-table-align-v1') ?? '{}'),
+    );
+    expect(stocke.module5.colonnes).toEqual({ montant_attendu: { h: 'left', pad: 'confort' } });
+    await capture(page, 'alignement-1280');
+
+    await page.getByRole('button', { name: 'PDF / Imprimer la liste' }).click();
+    const v = visionneuse(page, `État — ${MODULES.module5.nom}`);
+    await expect(v.getByRole('columnheader', { name: 'Montant convenu (FCFA)' })).toHaveCSS(
+      'text-align',
+      'left',
+    );
+    await expect(v.getByRole('cell', { name: '350 000 FCFA' })).toHaveCSS('text-align', 'left');
+    await expect(v.getByRole('cell', { name: '175 000 FCFA' }).first()).toHaveCSS(
+      'text-align',
+      'right',
+    );
+    await page.keyboard.press('Escape');
+
+    await barre.getByRole('button', { name: 'Réinitialiser' }).click();
+    await expect(page.getByRole('button', { name: 'Alignement', exact: true })).toBeVisible();
+    await page.getByRole('button', { name: 'Alignement', exact: true }).click();
+    await expect(barre).toHaveCount(0);
+    // outside the mode a double click on a cell switches it on with that cell as target
+    await page.getByRole('row', { name: /CAI-FKR-02/ }).getByRole('cell').nth(2).dblclick();
+    await expect(barre.getByText('Ligne 3 · Date opération')).toBeVisible();
+    await expect(barre.getByRole('button', { name: 'Centré' })).toHaveAttribute('aria-pressed', 'true');
+  });
+});

@@ -12,8 +12,9 @@ import { PRIORITE_RETOUR } from '../shell/contexte';
 import type { SousVue } from '../shell/navigation';
 import type { DroitsRole } from '../../security/accounts';
 import { SelecteurOrientation } from '../../documents/SelecteurOrientation';
-import { abonnerOrientations, lireAlignements, memoriserOrientation, nombrePersonnalisations, orientationPour, type Orientation } from '../../documents/layout';
+import { abonnerOrientations, memoriserOrientation, nombrePersonnalisations, orientationPour, type Orientation } from '../../documents/layout';
 import { envoyerWhatsApp } from '../../documents/share';
+import { useModeAlignement } from '../../documents/useModeAlignement';
 import { DialogueModificationsFormulaire, DialogueSuppression, FeuilleActions } from './Dialogues';
 import { ligneCompte } from './entete';
 import { useLargeurFenetre } from './hooks';
@@ -170,7 +171,8 @@ export function EspaceTravail(p: ProprietesEspace) {
   const ensembleSelection = useMemo(() => new Set(selection), [selection]);
   const selectionAffichee = useMemo(() => affiches.filter((e) => ensembleSelection.has(e.id)), [affiches, ensembleSelection]);
   const optionsStatut = useMemo(() => champStatut(module).options ?? [], [module]);
-  const alignements = useMemo(() => lireAlignements(module.id), [module.id]);
+  const modeAlignement = useModeAlignement(module, idsAffiches);
+  const alignements = modeAlignement.reglages;
 
   // ---- view memory and shell reports
 
@@ -501,6 +503,7 @@ export function EspaceTravail(p: ProprietesEspace) {
         peutSupprimer={droits.peutSupprimer}
         devise={devise}
         alignements={alignements}
+        modeAlignement={modeAlignement}
         nbPersonnalisations={nombrePersonnalisations(alignements)}
         outilsOuverts={outilsOuverts}
         documentsDisponibles={documentsDisponibles}

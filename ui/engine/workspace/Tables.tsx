@@ -3,7 +3,8 @@
 import { useMemo, useRef } from 'react';
 import type { DefinitionChamp, DefinitionModule, EnregistrementModule } from '../catalogue';
 import { estChampMontant, formaterMontant, formaterValeur } from '../money';
-import { alignementEffectif, type Densite, type ReglagesAlignement } from '../../documents/layout';
+import { alignementEffectif, LIGNE_ENTETE, type Densite, type ReglagesAlignement } from '../../documents/layout';
+import type { ModeAlignement } from '../../documents/useModeAlignement';
 import { BadgeStatut } from './BadgeStatut';
 import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, largeursColonnes, sommeColonne } from './colonnes';
 import { useLargeurElement, useLignesVisibles } from './hooks';
@@ -83,6 +84,7 @@ function Espaceur({ hauteur, colonnes }: { hauteur: number; colonnes: number }) 
 
 interface ProprietesLarge extends ProprietesTable {
   readonly alignements: ReglagesAlignement;
+  readonly modeAlignement?: ModeAlignement;
   modifier(e: EnregistrementModule): void;
 }
 
@@ -117,8 +119,10 @@ function LigneLarge({
               verticalAlign: VERTICAL_CSS[a.v],
               paddingInline: MARGE_ECRAN[a.pad],
             }}
-            className={classeCellule(c)}
+            className={[classeCellule(c), estCible(p.modeAlignement, e.id, c.cle) ? 'cible-alignement' : ''].filter(Boolean).join(' ') || undefined}
             title={texte || undefined}
+            onClick={p.modeAlignement?.actif ? () => p.modeAlignement?.choisir(e.id, c.cle, false) : undefined}
+            onDoubleClick={p.modeAlignement ? () => p.modeAlignement?.choisir(e.id, c.cle, true) : undefined}
           >
             <div className="cellule">
               {i === 0 && e.est_exemple === true && <span className="badge badge-gris badge-exemple">EXEMPLE</span>}
@@ -171,8 +175,19 @@ export function TableLarge(p: ProprietesLarge) {
               <input type="checkbox" checked={p.tousSelectionnes} onChange={p.basculerTout} aria-label="Tout sélectionner" />
             </th>
             {colonnes.map((c) => (
-              <th key={c.cle} style={{ textAlign: ALIGNEMENT_CSS[alignementColonne(c)] }} aria-sort={ariaTri(p.tri, c.cle)}>
-                <button type="button" className="entete-tri" onClick={() => p.trier(c.cle)} title={c.libelle}>
+              <th
+                key={c.cle}
+                style={{ textAlign: alignementEffectif(p.alignements, LIGNE_ENTETE, c.cle, c.type).h }}
+                aria-sort={ariaTri(p.tri, c.cle)}
+                className={estCible(p.modeAlignement, LIGNE_ENTETE, c.cle) ? 'cible-alignement' : undefined}
+                onDoubleClick={p.modeAlignement ? () => p.modeAlignement?.choisir(LIGNE_ENTETE, c.cle, true) : undefined}
+              >
+                <button
+                  type="button"
+                  className="entete-tri"
+                  onClick={() => (p.modeAlignement?.actif ? p.modeAlignement.choisir(LIGNE_ENTETE, c.cle, false) : p.trier(c.cle))}
+                  title={c.libelle}
+                >
                   {c.libelle}
                   {p.tri.colonne === c.cle ? (p.tri.sens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
                 </button>
@@ -192,6 +207,10 @@ export function TableLarge(p: ProprietesLarge) {
     </div>
   );
 }
+
+/** The alignment mode's target cell is outlined. */
+const estCible = (m: ModeAlignement | undefined, rowId: string, cle: string): boolean =>
+  !!m?.actif && m.cible?.rowId === rowId && m.cible.cle === cle;
 
 function ariaTri(tri: EtatTri, cle: string): 'ascending' | 'descending' | undefined {
   if (tri.colonne !== cle) return undefined;

@@ -5,6 +5,7 @@ import type { DefinitionModule, EnregistrementModule } from '../catalogue';
 import { CarteMessage } from '../shell/CarteMessage';
 import { Icone } from '../shell/Icone';
 import type { ReglagesAlignement } from '../../documents/layout';
+import type { ModeAlignement } from '../../documents/useModeAlignement';
 import type { CarteIndicateur } from './indicateurs';
 import { TOUS } from './recherche';
 import { TableLarge, TableTelephone } from './Tables';
@@ -39,6 +40,8 @@ export interface ProprietesVueListe {
   readonly peutSupprimer: boolean;
   readonly devise: string;
   readonly alignements: ReglagesAlignement;
+  /** Alignment mode of the table, supplied by the documents area. */
+  readonly modeAlignement?: ModeAlignement;
   readonly nbPersonnalisations: number;
   readonly outilsOuverts: boolean;
   /** Orientation switch of list documents, supplied by the documents area. */
@@ -95,7 +98,14 @@ function Outils(p: ProprietesVueListe) {
         CSV
       </button>
       {p.selecteurOrientation}
-      <button type="button" className="btn btn-secondaire" disabled title="Réglage de l'alignement des cellules des documents A4">
+      <button
+        type="button"
+        className="btn btn-secondaire"
+        disabled={!p.modeAlignement}
+        aria-pressed={p.modeAlignement?.actif ?? false}
+        onClick={p.modeAlignement?.basculer}
+        title="Ajuster l'alignement horizontal, vertical et les marges de chaque cellule du tableau"
+      >
         {p.nbPersonnalisations > 0 ? `Alignement (${p.nbPersonnalisations})` : 'Alignement'}
       </button>
       <button type="button" className="btn btn-secondaire" onClick={p.documentListe} disabled={aucun || !p.documentsDisponibles}>
@@ -139,6 +149,7 @@ export function VueListe(p: ProprietesVueListe) {
         </div>
       )}
 
+      {p.modeAlignement?.barre}
       {p.message && <CarteMessage message={p.message.texte} erreur={p.message.erreur} onFermer={p.fermerMessage} />}
       {p.importEnCours && (
         <div className="carte-info import-csv" role="status">
@@ -243,6 +254,7 @@ export function VueListe(p: ProprietesVueListe) {
           devise={p.devise}
           peutEcrire={p.peutEcrire}
           alignements={p.alignements}
+          modeAlignement={p.modeAlignement}
           basculer={p.basculer}
           basculerTout={p.basculerTout}
           trier={p.trier}

@@ -16,6 +16,9 @@ export interface DocumentConstruit {
   nomEnregistrement: () => string;
 }
 
+/** What a print, save or open gave back; null when it threw. */
+export type IssueOperation = { readonly ok: boolean; readonly message?: string } | null;
+
 export interface ProprietesApercuDocument {
   orientation: Orientation;
   construire: (orientation: Orientation) => DocumentConstruit;
@@ -26,6 +29,21 @@ export interface ProprietesApercuDocument {
   /** Shares the PDF file when there is no other sharing. */
   partagePdf?: boolean;
   prioriteRetour?: number;
+  /** A screen's own outcome texts for saving or opening, and for printing. */
+  messageExport?: (issue: IssueOperation) => string;
+  messageImpression?: (issue: IssueOperation) => string;
+}
+
+/** Runs an action and words its outcome with the screen's own texts; never throws. */
+async function issueFormulee(
+  operation: () => Promise<IssueOperation> | IssueOperation,
+  message: (issue: IssueOperation) => string,
+): Promise<string> {
+  try {
+    return message(await operation());
+  } catch {
+    return message(null);
+  }
 }
 
 export function ApercuDocument(p: ProprietesApercuDocument) {
@@ -35,16 +53,21 @@ export function ApercuDocument(p: ProprietesApercuDocument) {
 
   const enregistrer = async (ouvrir: boolean) => {
     const d = construire(orientation);
+    const operation = () => exporterPdf(d.options, d.nomEnregistrement(), ouvrir);
     setStatut(
-      await resultatExport(
-        () => exporterPdf(d.options, d.nomEnregistrement(), ouvrir),
-        orientation,
-      ),
+      p.messageExport
+        ? await issueFormulee(operation, p.messageExport)
+        : await resultatExport(operation, orientation),
     );
   };
   const imprimer = async () => {
     const d = construire(orientation);
-    setStatut(await resultatImpression(() => imprimerDocument(d.options), orientation));
+    const operation = () => imprimerDocument(d.options);
+    setStatut(
+      p.messageImpression
+        ? await issueFormulee(operation, p.messageImpression)
+        : await resultatImpression(operation, orientation),
+    );
   };
   const { onPartager } = p;
 

@@ -2,9 +2,10 @@
 import { useState } from 'react';
 import { APPLICATION, CATALOGUE, EDITEUR, type DefinitionModule } from '../catalogue';
 import type { Structure } from '../settings';
-import { useShell } from '../shell/contexte';
+import { PRIORITE_RETOUR, useShell } from '../shell/contexte';
 import { Icone } from '../shell/Icone';
-import { ApercuEcran } from './ApercuEcran';
+import { ApercuDocument } from '../../documents/ApercuDocument';
+import type { Orientation } from '../../documents/layout';
 import { messageExportGuide, messageImpressionGuide, NOM_FICHIER_GUIDE, optionsGuide } from './guide';
 import { sujetModule, type SujetModule } from './sujets';
 import './aide.css';
@@ -100,7 +101,8 @@ export function EcranAide({
 }: ProprietesAide) {
   const Titre = sousContexte ? 'h2' : 'h1';
   const [sujet, setSujet] = useState<string>(PRISE_EN_MAIN);
-  const [guideOuvert, setGuideOuvert] = useState(false);
+  // The guide's orientation while the viewer is open (null: closed); the choice is not stored.
+  const [orientationGuide, setOrientationGuide] = useState<Orientation | null>(null);
   const sujets = catalogue.map(sujetModule);
   const sujetChoisi = sujets.find((s) => s.id === sujet);
 
@@ -115,7 +117,7 @@ export function EcranAide({
           </p>
         </div>
         <div className="rangee-boutons">
-          <button type="button" className="btn btn-primaire" onClick={() => setGuideOuvert(true)}>
+          <button type="button" className="btn btn-primaire" onClick={() => setOrientationGuide('portrait')}>
             <Icone nom="guide" />
             Guide PDF / Imprimer
           </button>
@@ -156,14 +158,19 @@ export function EcranAide({
         <CartesPriseEnMain onOuvrirMisesAJour={onOuvrirMisesAJour} />
       )}
 
-      {guideOuvert && (
-        <ApercuEcran
-          orientationInitiale="portrait"
-          construire={(orientation) => optionsGuide(catalogue, structure, orientation)}
-          nomFichier={() => NOM_FICHIER_GUIDE}
+      {orientationGuide && (
+        <ApercuDocument
+          orientation={orientationGuide}
+          construire={(orientation) => ({
+            options: optionsGuide(catalogue, structure, orientation),
+            nomFichierPdf: NOM_FICHIER_GUIDE,
+            nomEnregistrement: () => NOM_FICHIER_GUIDE,
+          })}
+          onChangerOrientation={setOrientationGuide}
           messageExport={messageExportGuide}
           messageImpression={messageImpressionGuide}
-          onFermer={() => setGuideOuvert(false)}
+          prioriteRetour={PRIORITE_RETOUR.apercu}
+          onFermer={() => setOrientationGuide(null)}
         />
       )}
     </>

@@ -2,11 +2,11 @@
 // whole chain and the A4 document of the listed entries.
 import { useEffect, useRef, useState } from 'react';
 import { imprimerDocument } from '../../documents/html';
-import { ApercuEcran } from '../help/ApercuEcran';
+import { ApercuDocument } from '../../documents/ApercuDocument';
 import type { Orientation } from '../../documents/layout';
 import { verifierJournal, type EntreeJournal } from '../journal';
 import { CarteMessage } from '../shell/CarteMessage';
-import { useShell } from '../shell/contexte';
+import { PRIORITE_RETOUR, useShell } from '../shell/contexte';
 import { Icone } from '../shell/Icone';
 import {
   COLONNES_JOURNAL,
@@ -67,7 +67,8 @@ export function EcranJournal() {
   const [entrees, setEntrees] = useState<EntreeJournal[] | null>(null);
   const [verification, setVerification] = useState<Verification | null>(null);
   const [verificationEnCours, setVerificationEnCours] = useState(false);
-  const [apercuOuvert, setApercuOuvert] = useState(false);
+  // The document's orientation while the viewer is open (null: closed); the choice is not stored.
+  const [orientationApercu, setOrientationApercu] = useState<Orientation | null>(null);
   const [message, setMessage] = useState<Message | null>(null);
 
   // Loaded once when the screen opens; not refreshed while it stays open.
@@ -116,7 +117,7 @@ export function EcranJournal() {
       <div className="journal-entete">
         <h1 className="titre-page masque-sur-telephone">Journal d'audit SHA-256</h1>
         <div className="rangee-boutons">
-          <button type="button" className="btn btn-secondaire" disabled={vide} onClick={() => setApercuOuvert(true)}>
+          <button type="button" className="btn btn-secondaire" disabled={vide} onClick={() => setOrientationApercu(ORIENTATION_JOURNAL)}>
             <Icone nom="apercu" />
             Aperçu & PDF A4
           </button>
@@ -191,14 +192,19 @@ export function EcranJournal() {
         </table>
       </div>
 
-      {apercuOuvert && (
-        <ApercuEcran
-          orientationInitiale={ORIENTATION_JOURNAL}
-          construire={options}
-          nomFichier={nomFichierJournal}
+      {orientationApercu && (
+        <ApercuDocument
+          orientation={orientationApercu}
+          construire={(orientation) => ({
+            options: options(orientation),
+            nomFichierPdf: nomFichierJournal(orientation),
+            nomEnregistrement: () => nomFichierJournal(orientation),
+          })}
+          onChangerOrientation={setOrientationApercu}
           messageExport={messageExportJournal}
           messageImpression={messageImpressionJournal}
-          onFermer={() => setApercuOuvert(false)}
+          prioriteRetour={PRIORITE_RETOUR.apercu}
+          onFermer={() => setOrientationApercu(null)}
         />
       )}
     </>

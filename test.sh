@@ -25,6 +25,8 @@ fi
 etape "Bureau (WebKitWebDriver + Xvfb)" bash -c \
   'cd ui && timeout 900 xvfb-run -a npx vitest run --config e2e/desktop/vitest.config.ts'
 if compgen -G "ui/e2e/*.e2e.ts" >/dev/null; then
+  # A free loopback port, so a preview left running elsewhere cannot block the run.
+  export OKAPIX_E2E_PORT="$(node -e 'const s=require("net").createServer();s.listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')"
   etape "Playwright (Chromium)" bash -c 'cd ui && npx playwright test'
 fi
 

@@ -1,6 +1,6 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
-import { iconesLucide } from './outils/icones';
+import { iconesLucide } from './outils/icones.ts';
 
 // Relative base: the same build is served by the desktop window (custom scheme)
 // and by the LAN server to collaborators' browsers.

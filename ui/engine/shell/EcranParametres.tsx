@@ -114,9 +114,20 @@ export function EcranParametres() {
     if (fichier) await executer(() => importerVisuel(cle, drapeau, fichier));
   };
 
-  const changerDrapeau = (drapeau: DrapeauVisuel) => (e: ChangeEvent<HTMLInputElement>) => {
+  // The box shows the user's choice at once; the stored settings take over once saved.
+  const [drapeauxEnCours, setDrapeauxEnCours] = useState<Partial<Record<DrapeauVisuel, boolean>>>({});
+  const changerDrapeau = (drapeau: DrapeauVisuel) => async (e: ChangeEvent<HTMLInputElement>) => {
     const coche = e.target.checked;
-    return executer(() => enregistrerStructure({ ...structure, [drapeau]: coche }));
+    setDrapeauxEnCours((avant) => ({ ...avant, [drapeau]: coche }));
+    try {
+      await executer(() => enregistrerStructure({ ...structure, [drapeau]: coche }));
+    } finally {
+      setDrapeauxEnCours((avant) => {
+        const reste = { ...avant };
+        delete reste[drapeau];
+        return reste;
+      });
+    }
   };
 
   const retourManuscrit = () =>
@@ -271,7 +282,12 @@ export function EcranParametres() {
                     {v.bouton}
                   </button>
                   <label className="case">
-                    <input type="checkbox" checked={structure[v.drapeau]} disabled={occupe} onChange={changerDrapeau(v.drapeau)} />
+                    <input
+                      type="checkbox"
+                      checked={drapeauxEnCours[v.drapeau] ?? structure[v.drapeau]}
+                      disabled={occupe}
+                      onChange={changerDrapeau(v.drapeau)}
+                    />
                     {v.caseACocher}
                   </label>
                 </div>

@@ -11,6 +11,7 @@ paquets_apt=(
   libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev libcurl4-openssl-dev
   libgtest-dev clang
   xvfb xauth webkit2gtk-driver chromium poppler-utils
+  zbar-tools  # reads generated QR codes back in the unit tests
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -16,6 +16,7 @@ etape() {
 }
 
 etape "ESLint" bash -c 'cd ui && npx eslint .'
+etape "Couches de l'interface" node ui/outils/couches.mjs
 etape "TypeScript" bash -c 'cd ui && npx tsc --noEmit -p tsconfig.json'
 etape "Vitest" bash -c 'cd ui && npx vitest run'
 etape "C++ (CTest)" ctest --test-dir build --output-on-failure

@@ -1,6 +1,6 @@
 // Page side of the documents benchmark: runs in Chromium, exposes two functions.
 import { CATALOGUE, calculerChamps, type EnregistrementModule } from '../ui/engine/catalogue';
-import { optionsListe } from '../ui/documents/documentsModule';
+import { optionsListe } from '../ui/documents/optionsModule';
 import {
   chargerGenerateurPdf,
   definitionDocument,

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ContexteShellReact, type ContexteShell } from '../engine/shell/contexte';
+import { ContexteShellReact, type ContexteShell } from '../kit/contexte';
 import { ApercuA4, type ProprietesApercu } from './ApercuA4';
 import { STRUCTURE } from './fixtures.test-utils';
 

@@ -2,8 +2,8 @@
 // and offers its actions (print, save as PDF, share, open externally).
 import { useCallback, useContext, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { aujourdhui } from '../engine/dates';
-import { ContexteShellReact, PRIORITE_RETOUR } from '../engine/shell/contexte';
-import { Icone } from '../engine/shell/Icone';
+import { ContexteShellReact, PRIORITE_RETOUR } from '../kit/contexte';
+import { Icone } from '../kit/Icone';
 import {
   cadreZoom,
   libelleZoom,

@@ -2,7 +2,7 @@
 // for every print, save, open or share, and each outcome goes to the status line.
 import { useState } from 'react';
 import { ApercuA4 } from './ApercuA4';
-import { resultatExport, resultatImpression } from './documentsModule';
+import { resultatExport, resultatImpression } from './optionsModule';
 import { imprimerDocument } from './html';
 import type { Orientation } from './layout';
 import type { OptionsDocument } from './options';

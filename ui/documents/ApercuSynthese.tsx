@@ -2,8 +2,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { CATALOGUE } from '../engine/catalogue';
 import { tableModule } from '../engine/db';
-import { PRIORITE_RETOUR } from '../engine/shell/contexte';
-import { construireSynthese, type EnregistrementsParModule } from '../engine/shell/synthese';
+import { PRIORITE_RETOUR } from '../kit/contexte';
+import { construireSynthese, type EnregistrementsParModule } from './synthese';
 import type { Structure } from '../engine/settings';
 import { ApercuDocument } from './ApercuDocument';
 import type { Orientation } from './layout';

@@ -3,7 +3,7 @@
 import { useCallback, useState, type ReactNode } from 'react';
 import type { DefinitionModule, ValeursEnregistrement } from '../engine/catalogue';
 import type { Structure } from '../engine/settings';
-import { resumeWhatsApp } from '../engine/workspace/sheet';
+import { resumeWhatsApp } from './fiche';
 import { ApercuDocument } from './ApercuDocument';
 import {
   nomPdfEnregistre,
@@ -11,7 +11,7 @@ import {
   optionsDocumentModule,
   resultatImpression,
   type TypeDocumentModule,
-} from './documentsModule';
+} from './optionsModule';
 import { imprimerDocument } from './html';
 import { lireAlignements, memoriserOrientation, type Orientation } from './layout';
 import { envoyerWhatsApp } from './share';

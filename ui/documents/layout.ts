@@ -1,5 +1,5 @@
 // A4 layout settings kept on the device: default page orientation per document kind.
-import { lireJsonLocal, ecrireLocal, supprimerLocal } from '../engine/shell/stockage';
+import { lireJsonLocal, ecrireLocal, supprimerLocal } from '../kit/stockage';
 
 export type Orientation = 'portrait' | 'landscape';
 export type TypeDocument = 'fiche' | 'liste' | 'vierge' | 'contrat';

@@ -5,8 +5,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CATALOGUE, type DefinitionModule } from '../engine/catalogue';
-import { exemples } from '../engine/workspace/fixtures.test-utils';
-import { optionsFiche, optionsListe } from './documentsModule';
+import { exemples } from '../engine/fixtures.test-utils';
+import { optionsFiche, optionsListe } from './optionsModule';
 import { PNG, STRUCTURE } from './fixtures.test-utils';
 import type { OptionsDocument } from './options';
 import {

@@ -1,7 +1,7 @@
 // The workspace's alignment mode as one hook: the module's settings, the target, the bar.
 import { useCallback, useState, type ReactNode } from 'react';
 import type { DefinitionModule } from '../engine/catalogue';
-import { libelleOptimiseSansDevise } from '../engine/form/libelles';
+import { libelleOptimiseSansDevise } from '../engine/libelles';
 import { BarreAlignement } from './BarreAlignement';
 import {
   enregistrerAlignements,

@@ -1,5 +1,4 @@
 import Dexie, { type Table } from 'dexie';
-import type { Compte } from '../security/accounts';
 import {
   APPLICATION,
   CATALOGUE,
@@ -7,7 +6,7 @@ import {
   type DefinitionModule,
   type EnregistrementModule,
 } from './catalogue';
-import type { EntreeJournal } from './journal';
+import type { Compte, EntreeJournal } from './tables';
 
 /** "okapix_" + the package identifier with every non-alphanumeric ASCII character as "_". */
 export const NOM_BASE = `okapix_${APPLICATION.identifiantPaquet.replace(/[^A-Za-z0-9]/g, '_')}`;

@@ -1,19 +1,10 @@
 import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex, utf8ToBytes } from '@noble/hashes/utils.js';
 import { db } from './db';
+import type { EntreeJournal } from './tables';
 import { nouvelUuid } from './ids';
 
-/** One entry of the audit journal; every field is text. */
-export interface EntreeJournal {
-  id: string;
-  horodatage: string;
-  utilisateur: string;
-  action: string;
-  cible: string;
-  details: string;
-  hash_precedent: string;
-  hash_courant: string;
-}
+export type { EntreeJournal };
 
 export interface ResultatVerification {
   intact: boolean;

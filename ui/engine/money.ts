@@ -1,7 +1,7 @@
 // Amounts are whole numbers in the organisation's currency. French formatting is done here,
 // never through Intl locale data, which differs between web engines.
 
-import type { TypeChamp } from './catalogue';
+import type { TypeChamp } from './catalogue/modele';
 
 export interface Pays {
   readonly nom: string;

@@ -2,8 +2,6 @@
 import { db } from './db';
 import { ajouterEntreeJournal } from './journal';
 import { paysParCode } from './money';
-import { identifiantJournal } from '../security/session';
-import { lireJsonLocal, lireLocal, ecrireLocal } from './shell/stockage';
 
 // ---------------------------------------------------------------- structure
 
@@ -98,15 +96,17 @@ export function definirPublicationInstantane(f: (() => Promise<void> | void) | n
   publierInstantane = f;
 }
 
+/** `utilisateur` is the name written in the journal (the signed-in account). */
 export async function enregistrerStructure(
   structure: Structure,
   message: string = MESSAGE_STRUCTURE_ENREGISTREE,
+  utilisateur = 'proprietaire',
 ): Promise<ResultatOperation> {
   try {
     await db.transaction('rw', db.parametres, db.journal, async () => {
       await stockerStructure(structure);
       await ajouterEntreeJournal(
-        identifiantJournal(),
+        utilisateur,
         'MAJ_PARAMETRES',
         CLE_STRUCTURE,
         structure.nomOrganisme,
@@ -144,6 +144,7 @@ export async function importerVisuel(
   cle: CleVisuel,
   drapeau: DrapeauVisuel,
   fichier: Blob,
+  utilisateur = 'proprietaire',
 ): Promise<ResultatOperation> {
   let dataUrl: string;
   try {
@@ -156,6 +157,7 @@ export async function importerVisuel(
   return enregistrerStructure(
     { ...structureCourante, [cle]: dataUrl, [drapeau]: true },
     MESSAGE_VISUEL_IMPORTE,
+    utilisateur,
   );
 }
 
@@ -184,24 +186,6 @@ function texteErreur(e: unknown): string {
 export type Theme = 'clair' | 'sombre';
 export const CLE_THEME = 'okapix-theme';
 
-const estTheme = (v: string | null): v is Theme => v === 'clair' || v === 'sombre';
-
-export function lireTheme(idCompte?: string | null): Theme {
-  const general = lireLocal(CLE_THEME);
-  if (estTheme(general)) return general;
-  if (idCompte) {
-    const duCompte = lireLocal(`${CLE_THEME}-${idCompte}`);
-    if (estTheme(duCompte)) return duCompte;
-  }
-  return 'clair';
-}
-
-export function appliquerTheme(theme: Theme, idCompte?: string | null): void {
-  if (typeof document !== 'undefined') document.documentElement.dataset.theme = theme;
-  ecrireLocal(CLE_THEME, theme);
-  if (idCompte) ecrireLocal(`${CLE_THEME}-${idCompte}`, theme);
-}
-
 // ---------------------------------------------------------------- form display
 
 export interface Affichage {
@@ -221,7 +205,7 @@ export function affichageParDefaut(telephone: boolean): Affichage {
     : { hauteurChampPx: 44, espacementLibellePx: 8, personnaliseParUtilisateur: false };
 }
 
-const cleAffichage = (telephone: boolean): string =>
+export const cleAffichage = (telephone: boolean): string =>
   telephone ? CLE_AFFICHAGE_TELEPHONE : CLE_AFFICHAGE;
 
 function borner(valeur: unknown, bornes: { min: number; max: number }, defaut: number): number {
@@ -239,62 +223,4 @@ export function bornerAffichage(valeurs: unknown, telephone: boolean): Affichage
     espacementLibellePx: borner(v.espacementLibellePx, BORNES_ECART, defaut.espacementLibellePx),
     personnaliseParUtilisateur: v.personnaliseParUtilisateur === true,
   };
-}
-
-function stockerAffichage(a: Affichage, telephone: boolean, idCompte?: string | null): void {
-  const texte = JSON.stringify({
-    hauteurChampPx: a.hauteurChampPx,
-    espacementLibellePx: a.espacementLibellePx,
-    personnaliseParUtilisateur: a.personnaliseParUtilisateur,
-    versionSchema: 2,
-  });
-  const cle = cleAffichage(telephone);
-  ecrireLocal(cle, texte);
-  if (idCompte) ecrireLocal(`${cle}-${idCompte}`, texte);
-}
-
-export function lireAffichage(idCompte: string | null | undefined, telephone: boolean): Affichage {
-  const cle = cleAffichage(telephone);
-  const stocke = (idCompte ? lireJsonLocal(`${cle}-${idCompte}`) : null) ?? lireJsonLocal(cle);
-  if (!stocke || typeof stocke !== 'object') return affichageParDefaut(telephone);
-  const a = bornerAffichage(stocke, telephone);
-  if (
-    telephone &&
-    !a.personnaliseParUtilisateur &&
-    a.hauteurChampPx === 44 &&
-    a.espacementLibellePx === 8
-  ) {
-    const compact = affichageParDefaut(true);
-    stockerAffichage(compact, true, idCompte);
-    return compact;
-  }
-  return a;
-}
-
-/**
- * Clamps, sets the interface-wide field height and label gap, and stores them.
- * `personnaliseParUtilisateur` given in `valeurs` wins; else the stored flag is kept.
- */
-export function appliquerAffichage(
-  valeurs: Partial<Affichage>,
-  idCompte: string | null | undefined,
-  telephone: boolean,
-): Affichage {
-  const cle = cleAffichage(telephone);
-  const precedent = (idCompte ? lireJsonLocal(`${cle}-${idCompte}`) : null) ?? lireJsonLocal(cle);
-  const drapeauPrecedent =
-    !!precedent &&
-    typeof precedent === 'object' &&
-    (precedent as Record<string, unknown>).personnaliseParUtilisateur === true;
-  const a: Affichage = {
-    ...bornerAffichage(valeurs, telephone),
-    personnaliseParUtilisateur: valeurs.personnaliseParUtilisateur ?? drapeauPrecedent,
-  };
-  if (typeof document !== 'undefined') {
-    const style = document.documentElement.style;
-    style.setProperty('--champ-hauteur', `${a.hauteurChampPx}px`);
-    style.setProperty('--libelle-ecart', `${a.espacementLibellePx}px`);
-  }
-  stockerAffichage(a, telephone, idCompte);
-  return a;
 }

@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { dossierApplication, enregistrerFichier } from './files';
+import { definirNomProduit, dossierApplication, enregistrerFichier } from './files';
+
+definirNomProduit('OKAPIX Folkora Pro');
 
 type Globaux = Record<string, unknown>;
 const globaux = globalThis as Globaux;

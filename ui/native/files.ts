@@ -1,6 +1,5 @@
 // The single way a file leaves the application: the native host writes it into
 // the user's Documents folder; a plain browser downloads it instead.
-import { APPLICATION } from '../engine/catalogue';
 import { ponteNatif, texteErreurNative } from './bridge';
 
 export interface ResultatEnregistrement {
@@ -9,8 +8,15 @@ export interface ResultatEnregistrement {
   message: string;
 }
 
+// The product name, given once at start-up: this layer knows nothing of the catalogue.
+let nomProduitCourant = '';
+
+export function definirNomProduit(nom: string): void {
+  nomProduitCourant = nom;
+}
+
 /** Folder name under Documents: accents removed, only [A-Za-z0-9 _-] kept, trimmed; "OKAPIX" if empty. */
-export function dossierApplication(nomProduit: string = APPLICATION.nom): string {
+export function dossierApplication(nomProduit: string = nomProduitCourant): string {
   const nom = nomProduit
     .normalize('NFD')
     .replace(/[\u0300-\u036f]/g, '')

@@ -3,7 +3,7 @@ import { useEffect, useState, type ChangeEvent, type FormEvent } from 'react';
 import { APPLICATION } from '../engine/catalogue';
 import { PAYS } from '../engine/money';
 import { libellePays } from '../engine/settings';
-import { Icone } from '../engine/shell/Icone';
+import { Icone } from '../kit/Icone';
 import {
   construireStructure,
   ecrireBrouillonAssistant,

@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { db } from '../engine/db';
 import { APPLICATION } from '../engine/catalogue';
-import { Icone } from '../engine/shell/Icone';
+import { Icone } from '../kit/Icone';
 import type { Compte } from './accounts';
 import {
   SOUS_TITRE_VERROU,

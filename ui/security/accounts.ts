@@ -2,7 +2,9 @@ import { pbkdf2Async } from '@noble/hashes/pbkdf2.js';
 import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex, hexToBytes, utf8ToBytes } from '@noble/hashes/utils.js';
 
-export type CodeRole = 'proprietaire' | 'gestionnaire' | 'operateur' | 'lecteur';
+import type { CodeRole, Compte } from '../engine/tables';
+
+export type { CodeRole, Compte };
 
 export interface DefinitionRole {
   code: CodeRole;
@@ -17,26 +19,6 @@ export interface DroitsRole {
   peutGererEquipe: boolean;
   peutGererParametres: boolean;
   peutVoirAudit: boolean;
-}
-
-/** One record of the `comptes` table. */
-export interface Compte {
-  id: string;
-  identifiant: string;
-  nom_affiche: string;
-  nom_complet: string;
-  /** Stored data may hold an unexpected value: read it through libelleRole / droitsDuRole. */
-  role: CodeRole;
-  sel_hex: string;
-  pin_hash_hex: string;
-  /** Collaborators only. */
-  mot_de_passe_hash_hex?: string;
-  actif: boolean;
-  /** Collaborators only. */
-  premier_acces?: boolean;
-  /** Collaborators only. */
-  telephone_whatsapp?: string;
-  cree_le: string;
 }
 
 export const ROLES: readonly DefinitionRole[] = Object.freeze([

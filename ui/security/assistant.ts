@@ -1,6 +1,6 @@
 // Owner set-up assistant: its draft, its checks and the settings it builds.
 import { STRUCTURE_DEFAUT, appliquerPays, type Structure } from '../engine/settings';
-import { lireJsonLocal, ecrireLocal, supprimerLocal } from '../engine/shell/stockage';
+import { lireJsonLocal, ecrireLocal, supprimerLocal } from '../kit/stockage';
 import { estPinValide } from './pin';
 
 export const CLE_BROUILLON_ASSISTANT = 'okapix-assistant-draft-v1';

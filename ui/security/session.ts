@@ -1,7 +1,7 @@
 // Who is signed in on this device, and whether the session is locked.
 // One store for the whole interface; the shell renders from it.
 import type { Compte } from './accounts';
-import { ecrireSession, lireSession, supprimerSession } from '../engine/shell/stockage';
+import { ecrireSession, lireSession, supprimerSession } from '../kit/stockage';
 
 export const CLE_SESSION_UID = 'okapix-session-uid';
 

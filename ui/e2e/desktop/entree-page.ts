@@ -1,4 +1,9 @@
 // The page-side wrappers, bundled on the fly and loaded into the running
 // window so the tests call the real code against the real bridge.
 export { plateformeExecution, ponteNatif } from '../../native/bridge';
+import { APPLICATION } from '../../engine/catalogue';
+import { definirNomProduit } from '../../native/files';
+
 export { dossierApplication, enregistrerFichier } from '../../native/files';
+
+definirNomProduit(APPLICATION.nom);

@@ -2,7 +2,7 @@
 // calendar panel (decades, month and year lists, Monday-first grid, system picker).
 import { useEffect, useId, useRef, useState, type CSSProperties } from 'react';
 import { aujourdhui, verifierDate, versJJMMAAAA } from '../dates';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../../kit/Icone';
 import {
   anneesCalendrier,
   avancerDixAns,

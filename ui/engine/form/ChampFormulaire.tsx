@@ -3,7 +3,7 @@
 import { useState, type CSSProperties } from 'react';
 import type { DefinitionChamp } from '../catalogue';
 import { formaterValeur } from '../money';
-import { aideChamp, estChampTelephone, infobulleChamp, libelleOptimise, placeholderChamp } from './libelles';
+import { aideChamp, estChampTelephone, infobulleChamp, libelleOptimise, placeholderChamp } from '../libelles';
 import { afficherMilliers, lireSaisieNumerique } from './saisieNumerique';
 
 export interface ProprietesChamp {

@@ -2,13 +2,12 @@
 // screen width (phone widths, or weighted lines on wide screens), then the buttons.
 import { useId, useMemo, type FormEvent, type ReactNode } from 'react';
 import type { DefinitionChamp, DefinitionModule } from '../catalogue';
-import { CarteMessage } from '../shell/CarteMessage';
-import { BarreContexte } from '../workspace/VueFiche';
-import type { MessageEspace } from '../workspace/VueListe';
+import { CarteMessage, type MessageEspace } from '../../kit/CarteMessage';
+import { BarreContexte } from '../../kit/BarreContexte';
 import { ChampDate } from './ChampDate';
 import { ChampFormulaire } from './ChampFormulaire';
 import { dispositionLarge, dispositionTelephone, LARGEUR_FORMULAIRE_LARGE, POIDS_COMPACT } from './disposition';
-import { libelleOptimise } from './libelles';
+import { libelleOptimise } from '../libelles';
 import type { ErreursFormulaire } from './validation';
 import './formulaire.css';
 

@@ -1,7 +1,7 @@
 // The unsaved new-record draft of each module, per mode, and the values a new form opens with.
 import type { DefinitionModule, ValeursEnregistrement } from '../catalogue';
 import { calculerChamps, valeurInitiale } from '../catalogue';
-import { ecrireLocal, lireJsonLocal, supprimerLocal } from '../shell/stockage';
+import { ecrireLocal, lireJsonLocal, supprimerLocal } from '../../kit/stockage';
 
 export function cleBrouillon(moduleId: string, formation: boolean): string {
   return `okapix-draft-${moduleId}-${formation ? 'form' : 'op'}`;

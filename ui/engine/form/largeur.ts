@@ -1,6 +1,6 @@
 // Label width estimate (in em) and the half/third-width capability of phone form fields.
 import type { DefinitionChamp } from '../catalogue';
-import { libelleOptimise } from './libelles';
+import { libelleOptimise } from '../libelles';
 
 const LARGE = new Set(['M', 'W', '@', '#', '%']);
 const ETROIT = new Set(['i', 'l', '1', '!', '.', ',', ';', ':', "'", '’', '|', '(', ')', '[', ']', '{', '}', ' ']);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { CATALOGUE, type DefinitionChamp } from '../catalogue';
-import { aideChamp, infobulleChamp, libelleOptimise, libelleOptimiseSansDevise, placeholderChamp } from './libelles';
+import { aideChamp, infobulleChamp, libelleOptimise, libelleOptimiseSansDevise, placeholderChamp } from '../libelles';
 import { dispositionLarge, dispositionTelephone } from './disposition';
 
 // Every field of the five modules: optimised label, placeholder ('liste' and 'date' for

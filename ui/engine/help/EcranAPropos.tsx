@@ -1,7 +1,7 @@
 // The about screen: the application's identity and its publisher.
 import { APPLICATION, EDITEUR } from '../catalogue';
-import { useShell } from '../shell/contexte';
-import { Icone } from '../shell/Icone';
+import { useShell } from '../../kit/contexte';
+import { Icone } from '../../kit/Icone';
 import './aide.css';
 
 export interface ProprietesAPropos {

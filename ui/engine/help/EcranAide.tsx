@@ -2,8 +2,8 @@
 import { useState } from 'react';
 import { APPLICATION, CATALOGUE, EDITEUR, type DefinitionModule } from '../catalogue';
 import type { Structure } from '../settings';
-import { PRIORITE_RETOUR, useShell } from '../shell/contexte';
-import { Icone } from '../shell/Icone';
+import { PRIORITE_RETOUR, useShell } from '../../kit/contexte';
+import { Icone } from '../../kit/Icone';
 import { ApercuDocument } from '../../documents/ApercuDocument';
 import type { Orientation } from '../../documents/layout';
 import { messageExportGuide, messageImpressionGuide, NOM_FICHIER_GUIDE, optionsGuide } from './guide';

@@ -4,15 +4,21 @@ import { APPLICATION, type DefinitionModule } from '../catalogue';
 import { aujourdhui } from '../dates';
 import type { Orientation } from '../../documents/layout';
 import type { OptionsDocument, SectionDocument, StructureDocument } from '../../documents/options';
+import {
+  MESSAGE_ECHEC_EXPORT,
+  MESSAGE_IMPRESSION_IMPOSSIBLE,
+  MESSAGE_IMPRESSION_PRETE,
+  messageOuDefaut,
+  type ResultatAction,
+} from '../../documents/messages';
 import { nomDocumentModule } from './sujets';
 
 export const REFERENCE_GUIDE = 'AIDE-FKR';
 export const NOM_FICHIER_GUIDE = 'Guide-Aide-fkr.pdf';
 
 export const MESSAGE_GUIDE_ENREGISTRE = 'Guide PDF enregistré.';
-export const MESSAGE_ECHEC_EXPORT = "Échec de l'export PDF.";
-export const MESSAGE_IMPRESSION_PRETE = 'Impression prête.';
-export const MESSAGE_IMPRESSION_IMPOSSIBLE = 'Impression impossible.';
+export { MESSAGE_ECHEC_EXPORT, MESSAGE_IMPRESSION_IMPOSSIBLE, MESSAGE_IMPRESSION_PRETE, messageOuDefaut };
+export type { ResultatAction };
 
 /** How many field labels a module section lists. */
 const CHAMPS_PRINCIPAUX = 6;
@@ -80,17 +86,6 @@ export function optionsGuide(
     sections: [...sectionsGenerales(APPLICATION.nom), ...catalogue.map(sectionModule)],
     signable: false,
   };
-}
-
-export interface ResultatAction {
-  readonly ok: boolean;
-  readonly message?: string;
-}
-
-/** An action's own message when it gave one, else the success or failure text. */
-export function messageOuDefaut(resultat: ResultatAction | null, succes: string, echec: string): string {
-  if (resultat?.message && resultat.message.trim() !== '') return resultat.message;
-  return resultat?.ok ? succes : echec;
 }
 
 /** Saving or opening the guide: the builder's message, else the outcome text. */

@@ -5,9 +5,9 @@ import { imprimerDocument } from '../../documents/html';
 import { ApercuDocument } from '../../documents/ApercuDocument';
 import type { Orientation } from '../../documents/layout';
 import { verifierJournal, type EntreeJournal } from '../journal';
-import { CarteMessage } from '../shell/CarteMessage';
-import { PRIORITE_RETOUR, useShell } from '../shell/contexte';
-import { Icone } from '../shell/Icone';
+import { CarteMessage } from '../../kit/CarteMessage';
+import { PRIORITE_RETOUR, useShell } from '../../kit/contexte';
+import { Icone } from '../../kit/Icone';
 import {
   COLONNES_JOURNAL,
   DUREE_COPIE_MS,

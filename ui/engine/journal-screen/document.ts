@@ -9,7 +9,7 @@ import {
   MESSAGE_IMPRESSION_PRETE,
   messageOuDefaut,
   type ResultatAction,
-} from '../help/guide';
+} from '../../documents/messages';
 import { dernieresEntrees, formaterHorodatage } from './affichage';
 
 export const TITRE_DOCUMENT_JOURNAL = "Journal d'audit chaîné SHA-256";

@@ -6,14 +6,11 @@ import { abonnerSession, initialiserSession, lireEtatSession, verrouillerSession
 import { APPLICATION } from '../catalogue';
 import {
   abonnerStructure,
-  appliquerAffichage,
-  appliquerTheme,
   definirStructureCourante,
-  lireAffichage,
   lireStructureCourante,
-  lireTheme,
   type Theme,
 } from '../settings';
+import { appliquerAffichage, appliquerTheme, lireAffichage, lireTheme } from './preferences';
 import { Cadre } from './Cadre';
 import { demarrer, type EtatDemarrage } from './demarrage';
 import { useClavier, useDisposition, useGardeHistorique, useVerrouAutomatique } from './hooks';

@@ -1,4 +1,4 @@
-import { useShell } from './contexte';
+import { useShell } from '../../kit/contexte';
 
 /** Banners above the header. The collaborator banner arrives with the Wi-Fi client. */
 export function Bandeaux() {

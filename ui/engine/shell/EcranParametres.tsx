@@ -14,21 +14,21 @@ import {
   BORNES_ECART,
   BORNES_HAUTEUR,
   affichageParDefaut,
-  appliquerAffichage,
   appliquerPays,
   enregistrerStructure,
   importerVisuel,
   libellePays,
-  lireAffichage,
   type Affichage,
   type CleVisuel,
   type DrapeauVisuel,
   type ResultatOperation,
 } from '../settings';
+import { appliquerAffichage, lireAffichage } from './preferences';
+import { identifiantJournal } from '../../security/session';
 import { effacerExemples, genererExemples } from '../store';
-import { CarteMessage } from './CarteMessage';
-import { useShell } from './contexte';
-import { Icone } from './Icone';
+import { CarteMessage } from '../../kit/CarteMessage';
+import { useShell } from '../../kit/contexte';
+import { Icone } from '../../kit/Icone';
 
 type Groupe = 'identite' | 'visuels' | 'orientation' | 'affichage';
 
@@ -106,12 +106,14 @@ export function EcranParametres() {
       return { ...avant, paysCode: s.paysCode, devise: s.devise, mentionsDroite: s.mentionsDroite };
     });
 
-  const enregistrerIdentite = () => executer(() => enregistrerStructure({ ...structure, ...identite }));
+  const enregistrerIdentite = () => executer(() =>
+      enregistrerStructure({ ...structure, ...identite }, undefined, identifiantJournal()),
+    );
 
   const importer = (cle: CleVisuel, drapeau: DrapeauVisuel) => async (e: ChangeEvent<HTMLInputElement>) => {
     const fichier = e.target.files?.[0];
     e.target.value = '';
-    if (fichier) await executer(() => importerVisuel(cle, drapeau, fichier));
+    if (fichier) await executer(() => importerVisuel(cle, drapeau, fichier, identifiantJournal()));
   };
 
   // The box shows the user's choice at once; the stored settings take over once saved.
@@ -120,7 +122,9 @@ export function EcranParametres() {
     const coche = e.target.checked;
     setDrapeauxEnCours((avant) => ({ ...avant, [drapeau]: coche }));
     try {
-      await executer(() => enregistrerStructure({ ...structure, [drapeau]: coche }));
+      await executer(() =>
+        enregistrerStructure({ ...structure, [drapeau]: coche }, undefined, identifiantJournal()),
+      );
     } finally {
       setDrapeauxEnCours((avant) => {
         const reste = { ...avant };
@@ -135,6 +139,7 @@ export function EcranParametres() {
       enregistrerStructure(
         { ...structure, apposerSignature: false, apposerCachet: false },
         'Retour au manuscrit activé : vos documents laissent un espace libre pour signature manuelle.',
+        identifiantJournal(),
       ),
     );
 

@@ -1,5 +1,5 @@
 import { moduleParId } from '../catalogue';
-import { useShell } from './contexte';
+import { useShell } from '../../kit/contexte';
 import { ECRANS } from './navigation';
 
 /** Screens whose content arrives with a later piece of work: their heading only. */

@@ -1,8 +1,8 @@
 import { useLayoutEffect, useRef } from 'react';
 import { APPLICATION } from '../catalogue';
-import { useShell } from './contexte';
-import { ajusterTitre } from './disposition';
-import { Icone } from './Icone';
+import { useShell } from '../../kit/contexte';
+import { ajusterTitre } from '../../kit/disposition';
+import { Icone } from '../../kit/Icone';
 import { peutOuvrirEcran } from './navigation';
 
 /** Phones: fits the application name on one line. */

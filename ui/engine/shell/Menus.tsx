@@ -1,9 +1,9 @@
 // Side bar, drawers, phone bottom bar and context bar.
 import { useRef, type ReactNode } from 'react';
 import { CATALOGUE } from '../catalogue';
-import { useShell } from './contexte';
-import { usePiegeFocus } from './hooks';
-import { Icone } from './Icone';
+import { useShell } from '../../kit/contexte';
+import { usePiegeFocus } from '../../kit/usePiegeFocus';
+import { Icone } from '../../kit/Icone';
 import {
   ENTREE_ACCUEIL_BARRE,
   OUTILS_BARRE_LATERALE,

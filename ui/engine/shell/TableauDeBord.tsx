@@ -4,10 +4,10 @@ import { libelleRole } from '../../security/accounts';
 import { CATALOGUE } from '../catalogue';
 import { paysParCode } from '../money';
 import { genererExemples } from '../store';
-import { CarteMessage } from './CarteMessage';
-import { useShell } from './contexte';
-import { Icone } from './Icone';
-import { totalCompteurs } from './synthese';
+import { CarteMessage } from '../../kit/CarteMessage';
+import { useShell } from '../../kit/contexte';
+import { Icone } from '../../kit/Icone';
+import { totalCompteurs } from '../../documents/synthese';
 
 export function TableauDeBord() {
   const shell = useShell();

@@ -1,8 +1,8 @@
 // Browser wiring of the shell: layout class, keyboard flag, automatic lock,
-// history guard, focus trap.
+// history guard.
 import { useEffect, useRef, useState, type RefObject } from 'react';
 import { surveillerVerrou } from '../../security/verrou';
-import { classeDisposition, clavierOuvert, estDispositionTelephone, type Disposition } from './disposition';
+import { classeDisposition, clavierOuvert, estDispositionTelephone, type Disposition } from '../../kit/disposition';
 
 export interface EtatDisposition {
   readonly disposition: Disposition;
@@ -117,49 +117,4 @@ export function useGardeHistorique(actif: boolean, retour: RefObject<(() => void
     window.addEventListener('popstate', surRetour);
     return () => window.removeEventListener('popstate', surRetour);
   }, [actif, retour]);
-}
-
-const FOCALISABLES =
-  'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
-
-/**
- * Keeps the keyboard focus inside an open dialog or drawer; Escape calls `fermer`.
- * The focus starts on the element marked `data-focus-initial` (the safe choice of a
- * dialog, so that a reflex Enter does no harm), else on the first focusable one.
- */
-export function usePiegeFocus(ref: RefObject<HTMLElement | null>, fermer?: () => void): void {
-  const rappel = useRef(fermer);
-  useEffect(() => {
-    rappel.current = fermer;
-  }, [fermer]);
-  useEffect(() => {
-    const el = ref.current;
-    if (!el) return;
-    const avant = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    (el.querySelector<HTMLElement>('[data-focus-initial]') ?? el.querySelector<HTMLElement>(FOCALISABLES))?.focus();
-    const touche = (e: KeyboardEvent) => {
-      if (e.key === 'Escape' && rappel.current) {
-        e.preventDefault();
-        rappel.current();
-        return;
-      }
-      if (e.key !== 'Tab') return;
-      const liste = [...el.querySelectorAll<HTMLElement>(FOCALISABLES)];
-      if (liste.length === 0) return;
-      const premier = liste[0];
-      const dernier = liste[liste.length - 1];
-      if (e.shiftKey && document.activeElement === premier) {
-        e.preventDefault();
-        dernier.focus();
-      } else if (!e.shiftKey && document.activeElement === dernier) {
-        e.preventDefault();
-        premier.focus();
-      }
-    };
-    el.addEventListener('keydown', touche);
-    return () => {
-      el.removeEventListener('keydown', touche);
-      avant?.focus?.();
-    };
-  }, [ref]);
 }

@@ -1,16 +1,9 @@
 // Pure navigation rules of the shell: screen descriptors, rights, the back
 // stack and the unsaved-changes guard. No React, no DOM.
 
-export type IdEcran =
-  | 'accueil'
-  | 'module'
-  | 'parametres'
-  | 'mises_a_jour'
-  | 'equipe'
-  | 'journal'
-  | 'formation'
-  | 'aide'
-  | 'apropos';
+import type { IdEcran, SousVue } from '../../kit/contexte';
+
+export type { IdEcran, SousVue };
 
 export type Droit =
   | 'peutEcrire'
@@ -113,8 +106,6 @@ export function empiler(pile: readonly Place[], courante: Place, destination: Pl
 }
 
 // ---------------------------------------------------------------- shell state
-
-export type SousVue = 'liste' | 'formulaire' | 'fiche';
 
 export type Navigation =
   | { readonly type: 'module'; readonly id: string }

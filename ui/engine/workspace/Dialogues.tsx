@@ -1,7 +1,7 @@
 // The workspace's own modal layers: delete confirmation, unsaved-changes confirmation and
 // the phone row action sheet.
 import { useRef, type ReactNode } from 'react';
-import { usePiegeFocus } from '../shell/hooks';
+import { usePiegeFocus } from '../../kit/usePiegeFocus';
 
 function Dialogue({
   titre,

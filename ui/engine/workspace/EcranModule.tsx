@@ -1,7 +1,7 @@
 // The "module" screen of the shell: the workspace of the current module, rebuilt from the
 // view memory whenever the module or the training mode changes.
 import { moduleParId } from '../catalogue';
-import { useShell } from '../shell/contexte';
+import { useShell } from '../../kit/contexte';
 import { enregistrerFichier } from '../../native/files';
 import { DocumentsDuModule } from '../../documents/DocumentsModule';
 import { EspaceTravail } from './EspaceTravail';

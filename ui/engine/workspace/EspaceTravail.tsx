@@ -8,8 +8,8 @@ import { exporterCsv, importerCsv, type EnregistreurFichier } from '../csv';
 import { ecrireBrouillon, effacerBrouillon, lireBrouillon, valeursModification, valeursNouvelles } from '../form/brouillon';
 import { Formulaire } from '../form/Formulaire';
 import { validerFormulaire, type ErreursFormulaire } from '../form/validation';
-import { PRIORITE_RETOUR } from '../shell/contexte';
-import type { SousVue } from '../shell/navigation';
+import { PRIORITE_RETOUR } from '../../kit/contexte';
+import type { SousVue } from '../../kit/contexte';
 import type { DroitsRole } from '../../security/accounts';
 import { SelecteurOrientation } from '../../documents/SelecteurOrientation';
 import { abonnerOrientations, memoriserOrientation, nombrePersonnalisations, orientationPour, type Orientation } from '../../documents/layout';
@@ -22,11 +22,12 @@ import { cartesIndicateurs } from './indicateurs';
 import { lireVue, memoriserVue } from './memoire';
 import { filtrerEnregistrements, texteRecherche, TOUS } from './recherche';
 import { basculerSelection, basculerTout, retirerDeSelection, toutEstSelectionne } from './selection';
-import { libelleEnregistrement, resumeWhatsApp } from './sheet';
+import { libelleEnregistrement, resumeWhatsApp } from '../../documents/fiche';
 import { sourceCollaborateur, sourceLocale, type ConnexionCollaborateur } from './source';
 import { trierEnregistrements, triApresClic, type EtatTri } from './tri';
 import { VueFiche } from './VueFiche';
-import { VueListe, type MessageEspace } from './VueListe';
+import { VueListe } from './VueListe';
+import type { MessageEspace } from '../../kit/CarteMessage';
 import './espace.css';
 
 /** A document the workspace asks the documents area to show or print. */

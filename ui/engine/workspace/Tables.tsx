@@ -8,9 +8,9 @@ import type { ModeAlignement } from '../../documents/useModeAlignement';
 import { BadgeStatut } from './BadgeStatut';
 import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, largeursColonnes, sommeColonne } from './colonnes';
 import { useLargeurElement, useLignesVisibles } from './hooks';
-import { libelleEnregistrement } from './sheet';
+import { libelleEnregistrement } from '../../documents/fiche';
 import type { EtatTri } from './tri';
-import { Icone } from '../shell/Icone';
+import { Icone } from '../../kit/Icone';
 
 export const HAUTEUR_LIGNE_LARGE = 52;
 export const HAUTEUR_LIGNE_TELEPHONE = 52;

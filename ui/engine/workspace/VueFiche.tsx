@@ -2,33 +2,12 @@
 import type { ReactNode } from 'react';
 import type { DefinitionModule, EnregistrementModule } from '../catalogue';
 import { formaterValeur } from '../money';
-import { CarteMessage } from '../shell/CarteMessage';
-import { libelleOptimise } from '../form/libelles';
+import { BarreContexte } from '../../kit/BarreContexte';
+import { CarteMessage } from '../../kit/CarteMessage';
+import { libelleOptimise } from '../libelles';
 import { BadgeStatut } from './BadgeStatut';
-import { grilleFicheTelephone, itemFicheLarge, referenceEnregistrement } from './sheet';
-import type { MessageEspace } from './VueListe';
-
-export function BarreContexte({
-  titre,
-  gauche,
-  droite,
-}: {
-  titre: string;
-  gauche: { libelle: string; action: () => void };
-  droite: { libelle: string; action: () => void };
-}) {
-  return (
-    <div className="barre-contexte-espace">
-      <button type="button" className="btn btn-discret" onClick={gauche.action}>
-        ← {gauche.libelle}
-      </button>
-      <span className="barre-contexte-titre">{titre}</span>
-      <button type="button" className="btn btn-discret" onClick={droite.action}>
-        {droite.libelle}
-      </button>
-    </div>
-  );
-}
+import { grilleFicheTelephone, itemFicheLarge, referenceEnregistrement } from '../../documents/fiche';
+import type { MessageEspace } from '../../kit/CarteMessage';
 
 export interface ProprietesVueFiche {
   readonly module: DefinitionModule;

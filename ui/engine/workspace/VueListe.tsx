@@ -2,19 +2,14 @@
 // selection bar, then the list or its empty and no-result states.
 import { useRef, type ReactNode } from 'react';
 import type { DefinitionModule, EnregistrementModule } from '../catalogue';
-import { CarteMessage } from '../shell/CarteMessage';
-import { Icone } from '../shell/Icone';
+import { CarteMessage, type MessageEspace } from '../../kit/CarteMessage';
+import { Icone } from '../../kit/Icone';
 import type { ReglagesAlignement } from '../../documents/layout';
 import type { ModeAlignement } from '../../documents/useModeAlignement';
 import type { CarteIndicateur } from './indicateurs';
 import { TOUS } from './recherche';
 import { TableLarge, TableTelephone } from './Tables';
 import type { EtatTri } from './tri';
-
-export interface MessageEspace {
-  readonly texte: string;
-  readonly erreur?: boolean;
-}
 
 export interface ProprietesVueListe {
   readonly module: DefinitionModule;

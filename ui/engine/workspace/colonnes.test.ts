@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { formaterMontant } from '../money';
 import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, largeursColonnes, sommeColonne } from './colonnes';
-import { exemples, fiche, M1, M2, M3, M4, M5 } from './fixtures.test-utils';
+import { exemples, fiche, M1, M2, M3, M4, M5 } from '../fixtures.test-utils';
 import type { DefinitionChamp } from '../catalogue';
 
 describe('colonnesTelephone', () => {

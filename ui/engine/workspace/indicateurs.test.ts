@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { cartesIndicateurs } from './indicateurs';
 import { ligneCompte } from './entete';
 import { filtrerEnregistrements, TOUS } from './recherche';
-import { exemples, fiche, M4, M5 } from './fixtures.test-utils';
+import { exemples, fiche, M4, M5 } from '../fixtures.test-utils';
 
 const textes = (cartes: { libelle: string; texte: string }[]) => cartes.map((c) => [c.libelle, c.texte]);
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { filtrerEnregistrements, normaliserRecherche, TOUS } from './recherche';
-import { exemples, fiche, M2, M5 } from './fixtures.test-utils';
+import { exemples, fiche, M2, M5 } from '../fixtures.test-utils';
 
 describe('normaliserRecherche', () => {
   it.each([

@@ -4,7 +4,7 @@ import type { EnregistrementModule } from '../catalogue';
 import { db } from '../db';
 import { lireTombstones } from '../store';
 import { completerPourEnvoi, sourceCollaborateur, sourceLocale, type Mutation, type ReponseMutation } from './source';
-import { fiche, M2, M5 } from './fixtures.test-utils';
+import { fiche, M2, M5 } from '../fixtures.test-utils';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { cleDate, trierEnregistrements, triApresClic, triInitial, trierParModification } from './tri';
-import { fiche, M1, M2, M4, M5 } from './fixtures.test-utils';
+import { fiche, M1, M2, M4, M5 } from '../fixtures.test-utils';
 
 const ids = (l: { id: string }[]) => l.map((e) => e.id);
 

@@ -1,8 +1,21 @@
 import { createContext, useContext } from 'react';
-import type { Compte, DroitsRole } from '../../security/accounts';
-import type { Structure, Theme } from '../settings';
+import type { Compte, DroitsRole } from '../security/accounts';
+import type { Structure, Theme } from '../engine/settings';
 import type { Disposition } from './disposition';
-import type { IdEcran, SousVue } from './navigation';
+
+export type IdEcran =
+  | 'accueil'
+  | 'module'
+  | 'parametres'
+  | 'mises_a_jour'
+  | 'equipe'
+  | 'journal'
+  | 'formation'
+  | 'aide'
+  | 'apropos';
+
+/** What a module screen shows: its list, its entry form or one record's sheet. */
+export type SousVue = 'liste' | 'formulaire' | 'fiche';
 
 /** What the shell hands to every screen. */
 export interface ContexteShell {

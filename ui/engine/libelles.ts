@@ -1,6 +1,6 @@
 // Form labels, placeholders, hints and tooltips derived from the field definitions.
-import type { DefinitionChamp } from '../catalogue';
-import { estChampMontant, libelleAvecDevise, retirerFinDeLibelle } from '../money';
+import type { DefinitionChamp } from './catalogue';
+import { estChampMontant, libelleAvecDevise, retirerFinDeLibelle } from './money';
 
 // Whole labels that have a shorter usual form.
 const ABREVIATIONS_LIBELLE: Readonly<Record<string, string>> = {

@@ -2,7 +2,7 @@
 // their file names and the outcome texts of printing and saving them.
 import type { DefinitionChamp, DefinitionModule, ValeursEnregistrement } from '../engine/catalogue';
 import { aujourdhui } from '../engine/dates';
-import { libelleOptimise } from '../engine/form/libelles';
+import { libelleOptimise } from '../engine/libelles';
 import {
   estChampMontant,
   formaterMontant,
@@ -11,7 +11,7 @@ import {
   montantEnLettres,
 } from '../engine/money';
 import type { Structure } from '../engine/settings';
-import { referenceEnregistrement } from '../engine/workspace/sheet';
+import { referenceEnregistrement } from './fiche';
 import {
   alignementEffectif,
   alignementsParDefaut,

@@ -1,5 +1,5 @@
 // Records for workspace tests: the catalogue's examples stamped like stored records.
-import { CATALOGUE, calculerChamps, type DefinitionModule, type EnregistrementModule } from '../catalogue';
+import { CATALOGUE, calculerChamps, type DefinitionModule, type EnregistrementModule } from './catalogue';
 
 export const [M1, M2, M3, M4, M5] = CATALOGUE as unknown as [
   DefinitionModule,

@@ -14,9 +14,9 @@ import {
   type DefinitionModule,
   type DefinitionIndicateur,
   type ValeursEnregistrement,
-} from './catalogue';
-import { aujourdhui, verifierDate } from './dates';
-import { estChampMontant } from './money';
+} from './';
+import { aujourdhui, verifierDate } from '../dates';
+import { estChampMontant } from '../money';
 
 const modulesParId = CATALOGUE.map((m) => [m.id, m] as const);
 

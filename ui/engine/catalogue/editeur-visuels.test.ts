@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { EDITEUR } from './catalogue';
+import { EDITEUR } from './';
 import { CACHET_EDITEUR, LOGO_EDITEUR, SIGNATURE_EDITEUR } from './editeur-visuels';
 
 const PREFIXE = 'data:image/png;base64,';
@@ -15,7 +15,7 @@ describe('publisher pictures', () => {
     expect(constante).toBe(dataUrl);
     expect(dataUrl.startsWith(PREFIXE)).toBe(true);
     const octets = Buffer.from(dataUrl.slice(PREFIXE.length), 'base64');
-    const fichier = readFileSync(join(__dirname, '..', 'assets', 'medias', 'editeur', `${nom}.png`));
+    const fichier = readFileSync(join(__dirname, '..', '..', 'assets', 'medias', 'editeur', `${nom}.png`));
     expect(octets.equals(fichier)).toBe(true);
     // PNG signature, then an IHDR with a usable size.
     expect(octets.subarray(0, 8).toString('hex')).toBe('89504e470d0a1a0a');

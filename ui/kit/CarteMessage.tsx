@@ -1,5 +1,11 @@
 import { useEffect, useRef } from 'react';
 
+/** A message a screen shows in its card: a result or an error. */
+export interface MessageEspace {
+  readonly texte: string;
+  readonly erreur?: boolean;
+}
+
 /** Result of an operation, shown in the current screen with "Fermer". */
 export function CarteMessage({
   message,

@@ -1,5 +1,5 @@
 import { useRef } from 'react';
-import { usePiegeFocus } from './hooks';
+import { usePiegeFocus } from './usePiegeFocus';
 
 export function DialogueModifications({
   continuer,

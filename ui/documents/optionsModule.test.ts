@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest';
 import { CATALOGUE, type DefinitionModule } from '../engine/catalogue';
-import { exemples, fiche } from '../engine/workspace/fixtures.test-utils';
+import { exemples, fiche } from '../engine/fixtures.test-utils';
 import {
   colonnesDocumentListe,
   documentAvecSommeEnLettres,
@@ -13,7 +13,7 @@ import {
   resultatExport,
   resultatImpression,
   sommeEnLettresFiche,
-} from './documentsModule';
+} from './optionsModule';
 import { STRUCTURE } from './fixtures.test-utils';
 import { alignementsParDefaut, LIGNE_ENTETE, modifierCellule, modifierColonne } from './layout';
 

@@ -1,7 +1,7 @@
 // Naming a record (label, reference), the phone grid of the record sheet and the
 // WhatsApp summary of a record.
-import type { DefinitionModule, ValeursEnregistrement } from '../catalogue';
-import { estChampMontant, formaterValeur, retirerFinDeLibelle } from '../money';
+import type { DefinitionModule, ValeursEnregistrement } from '../engine/catalogue';
+import { estChampMontant, formaterValeur, retirerFinDeLibelle } from '../engine/money';
 
 const vide = (v: unknown): boolean => v === null || v === undefined || String(v).trim() === '';
 

@@ -5,11 +5,11 @@ import {
   calculerIndicateur,
   type DefinitionModule,
   type ValeursEnregistrement,
-} from '../catalogue';
-import { aujourdhui } from '../dates';
-import { formaterMontant, formaterValeur } from '../money';
-import type { Orientation } from '../../documents/layout';
-import type { Structure } from '../settings';
+} from '../engine/catalogue';
+import { aujourdhui } from '../engine/dates';
+import { formaterMontant, formaterValeur } from '../engine/money';
+import type { Orientation } from './layout';
+import type { Structure } from '../engine/settings';
 
 /** The part of the document options the synthesis report fills. */
 export interface OptionsSynthese {

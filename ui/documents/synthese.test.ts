@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { CATALOGUE, type ValeursEnregistrement } from '../catalogue';
-import { STRUCTURE_DEFAUT } from '../settings';
+import { CATALOGUE, type ValeursEnregistrement } from '../engine/catalogue';
+import { STRUCTURE_DEFAUT } from '../engine/settings';
 import { compterParModule, construireSynthese, texteIndicateurs } from './synthese';
 
 const module1 = CATALOGUE[0];

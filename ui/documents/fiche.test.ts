@@ -6,8 +6,8 @@ import {
   libelleResume,
   referenceEnregistrement,
   resumeWhatsApp,
-} from './sheet';
-import { exemples, fiche, M1, M2, M5 } from './fixtures.test-utils';
+} from './fiche';
+import { exemples, fiche, M1, M2, M5 } from '../engine/fixtures.test-utils';
 
 describe('libelleEnregistrement and referenceEnregistrement', () => {
   it.each([

@@ -1,0 +1,47 @@
+// Focus trap shared by every dialog and drawer.
+import { useEffect, useRef, type RefObject } from 'react';
+
+const FOCALISABLES =
+  'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+/**
+ * Keeps the keyboard focus inside an open dialog or drawer; Escape calls `fermer`.
+ * The focus starts on the element marked `data-focus-initial` (the safe choice of a
+ * dialog, so that a reflex Enter does no harm), else on the first focusable one.
+ */
+export function usePiegeFocus(ref: RefObject<HTMLElement | null>, fermer?: () => void): void {
+  const rappel = useRef(fermer);
+  useEffect(() => {
+    rappel.current = fermer;
+  }, [fermer]);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const avant = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    (el.querySelector<HTMLElement>('[data-focus-initial]') ?? el.querySelector<HTMLElement>(FOCALISABLES))?.focus();
+    const touche = (e: KeyboardEvent) => {
+      if (e.key === 'Escape' && rappel.current) {
+        e.preventDefault();
+        rappel.current();
+        return;
+      }
+      if (e.key !== 'Tab') return;
+      const liste = [...el.querySelectorAll<HTMLElement>(FOCALISABLES)];
+      if (liste.length === 0) return;
+      const premier = liste[0];
+      const dernier = liste[liste.length - 1];
+      if (e.shiftKey && document.activeElement === premier) {
+        e.preventDefault();
+        dernier.focus();
+      } else if (!e.shiftKey && document.activeElement === dernier) {
+        e.preventDefault();
+        premier.focus();
+      }
+    };
+    el.addEventListener('keydown', touche);
+    return () => {
+      el.removeEventListener('keydown', touche);
+      avant?.focus?.();
+    };
+  }, [ref]);
+}

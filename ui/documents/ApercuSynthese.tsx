@@ -7,6 +7,8 @@ import { construireSynthese, type EnregistrementsParModule } from './synthese';
 import type { Structure } from '../engine/settings';
 import { ApercuDocument } from './ApercuDocument';
 import type { Orientation } from './layout';
+import { useChargement } from '../kit/useChargement';
+import { texteErreur } from '../engine/erreurs';
 
 /** Every module's records from the local database. */
 export async function chargerEnregistrementsLocaux(): Promise<EnregistrementsParModule> {
@@ -32,23 +34,15 @@ export function ApercuSynthese(p: ProprietesApercuSynthese) {
   useEffect(() => {
     rappels.current = p;
   });
-  useEffect(() => {
-    let actif = true;
-    const { charger = chargerEnregistrementsLocaux } = rappels.current;
-    charger().then(
-      (d) => actif && setDonnees(d),
-      (e: unknown) => {
-        if (!actif) return;
-        rappels.current.onErreur?.(
-          `Rapport de synthèse impossible : ${e instanceof Error ? e.message : String(e)}`,
-        );
-        rappels.current.onFermer();
-      },
-    );
-    return () => {
-      actif = false;
-    };
-  }, []);
+  useChargement(
+    () => (rappels.current.charger ?? chargerEnregistrementsLocaux)(),
+    setDonnees,
+    (e) => {
+      rappels.current.onErreur?.(`Rapport de synthèse impossible : ${texteErreur(e)}`);
+      rappels.current.onFermer();
+    },
+    [],
+  );
 
   if (!donnees) return null;
   return (

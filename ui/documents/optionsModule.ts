@@ -23,6 +23,7 @@ import {
 } from './layout';
 import type { OptionsDocument, PaireFiche } from './options';
 import { optionsFicheVierge } from './pdf';
+import { texteErreur } from '../engine/erreurs';
 
 export type TypeDocumentModule = 'liste' | 'fiche' | 'vierge';
 
@@ -245,7 +246,6 @@ export const nomPdfEnregistre = (
   ms: number = Date.now(),
 ): string => `${prefixeFichier(type, moduleId, o)}-${ms}.pdf`;
 
-const texteErreur = (e: unknown): string => (e instanceof Error ? e.message : String(e));
 
 /** Saves or opens a PDF and words its outcome; never throws. */
 export async function resultatExport(

@@ -2,6 +2,7 @@
 import { produirePdf } from './generateurPdf';
 import type { OptionsDocument } from './options';
 import { definitionDocument } from './pdfDefinition';
+import { texteErreur } from '../engine/erreurs';
 
 const portee = self as unknown as {
   onmessage: ((e: MessageEvent<{ id: number; options: OptionsDocument }>) => void) | null;
@@ -13,6 +14,6 @@ portee.onmessage = (e) => {
   produirePdf(definitionDocument(options)).then(
     (base64) => portee.postMessage({ id, base64 }),
     (erreur: unknown) =>
-      portee.postMessage({ id, erreur: erreur instanceof Error ? erreur.message : String(erreur) }),
+      portee.postMessage({ id, erreur: texteErreur(erreur) }),
   );
 };

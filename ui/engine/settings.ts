@@ -2,6 +2,7 @@
 import { db } from './db';
 import { ajouterEntreeJournal } from './journal';
 import { paysParCode } from './money';
+import { texteErreur } from './erreurs';
 
 // ---------------------------------------------------------------- structure
 
@@ -177,9 +178,6 @@ export function libellePays(pays: { nom: string; indicatif: string; deviseAffich
   return `${pays.nom} (${pays.indicatif} — ${pays.deviseAffichee})`;
 }
 
-function texteErreur(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
 
 // ---------------------------------------------------------------- theme
 

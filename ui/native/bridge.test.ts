@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { plateformeExecution, ponteNatif, texteErreurNative } from './bridge';
+import { plateformeExecution, ponteNatif, texteErreurNative, type PonteNatif } from './bridge';
 
 type Globaux = Record<string, unknown>;
 const globaux = globalThis as Globaux;
@@ -61,5 +61,21 @@ describe('texteErreurNative', () => {
     [42, '42'],
   ])('reads %o as %s', (erreur, attendu) => {
     expect(texteErreurNative(erreur)).toBe(attendu);
+  });
+});
+
+describe('the command map', () => {
+  it('refuses unknown commands and wrong arguments when compiled', async () => {
+    const invoke = vi.fn().mockResolvedValue(null);
+    const pont = { invoke } as unknown as PonteNatif;
+    // @ts-expect-error: not a native command
+    await pont.invoke('supprimer_tout');
+    // @ts-expect-error: the address is required
+    await pont.invoke('ouvrir_url_externe');
+    // @ts-expect-error: the port is a number
+    await pont.invoke('demarrer_serveur_wifi', { port: '47820', snapshotJson: '{}' });
+    await pont.invoke('etat_serveur_wifi');
+    await pont.invoke('revoquer_session_wifi', { token: 'abc' });
+    expect(invoke).toHaveBeenCalledTimes(5);
   });
 });

@@ -5,9 +5,53 @@
 /** Named arguments of a native command (JSON values only). */
 export type ArgumentsCommande = Readonly<Record<string, unknown>>;
 
-/** A native command answers a text (often JSON text) or null; failures reject. */
+type SansArgument = Readonly<Record<string, never>>;
+
+/**
+ * The ten native commands: their named arguments and what they answer (most answer a
+ * JSON text that the caller parses; `null` where the host answers nothing). The host's
+ * own command table checks the arguments again at run time and stays the authority.
+ */
+export interface CommandesNatives {
+  enregistrer_fichier_local: {
+    args: { dossierApp: string; nomFichier: string; contenuBase64: string; ouvrirApres: boolean };
+    /** The full path of the written file. */
+    resultat: string;
+  };
+  ouvrir_url_externe: { args: { url: string }; resultat: null };
+  /** Status object as JSON text. */
+  demarrer_serveur_wifi: { args: { port: number; snapshotJson: string }; resultat: string };
+  arreter_serveur_wifi: { args: SansArgument; resultat: null };
+  /** Status object as JSON text. */
+  etat_serveur_wifi: { args: SansArgument; resultat: string };
+  /** {"ok": true, "revision": n} as JSON text. */
+  maj_snapshot_wifi: { args: { snapshotJson: string }; resultat: string };
+  /** Pull object as JSON text. */
+  tirer_mutations_wifi: { args: SansArgument; resultat: string };
+  revoquer_session_wifi: { args: { token: string }; resultat: null };
+  /** {"status", "body", "error"} as JSON text. */
+  verifier_manifeste_maj_http: { args: { url: string }; resultat: string };
+  /** {"ok", "path", "sha256", "message"} as JSON text. */
+  telecharger_et_lancer_maj_exe: {
+    args: { url: string; nomFichier: string; sha256Attendu: string };
+    resultat: string;
+  };
+}
+
+export type NomCommande = keyof CommandesNatives;
+
+/** Arguments may be left out only for commands that take none. */
+type ArgumentsDe<C extends NomCommande> =
+  CommandesNatives[C]['args'] extends SansArgument
+    ? [args?: CommandesNatives[C]['args']]
+    : [args: CommandesNatives[C]['args']];
+
+/** A native command answers its text (or null); failures reject with a French message. */
 export interface PonteNatif {
-  invoke(commande: string, args?: ArgumentsCommande): Promise<string | null>;
+  invoke<C extends NomCommande>(
+    commande: C,
+    ...args: ArgumentsDe<C>
+  ): Promise<CommandesNatives[C]['resultat'] | null>;
 }
 
 type FonctionInvoke = (commande: string, args?: ArgumentsCommande) => Promise<unknown>;
@@ -31,12 +75,12 @@ export function ponteNatif(): PonteNatif | undefined {
   const invoke = trouverInvoke();
   if (!invoke) return undefined;
   return {
-    async invoke(commande, args = {}) {
+    async invoke(commande: NomCommande, args: ArgumentsCommande = {}) {
       const resultat = await invoke(commande, args);
       if (resultat === null || resultat === undefined) return null;
       return typeof resultat === 'string' ? resultat : JSON.stringify(resultat);
     },
-  };
+  } as PonteNatif;
 }
 
 /** "windows" when the desktop host's bridge is there (any desktop host), else "web". */

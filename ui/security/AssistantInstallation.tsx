@@ -14,6 +14,7 @@ import {
 } from './assistant';
 import { filtrerPin } from './pin';
 import { creerCompteProprietaire } from './proprietaire';
+import { texteErreur } from '../engine/erreurs';
 
 type ChampTexte = Exclude<keyof BrouillonAssistant, 'etape'>;
 
@@ -52,7 +53,7 @@ export function AssistantInstallation() {
       await creerCompteProprietaire(brouillon.identifiant.trim(), pin, structure);
       effacerBrouillonAssistant();
     } catch (err) {
-      setMessage(`Création du compte impossible : ${err instanceof Error ? err.message : String(err)}`);
+      setMessage(`Création du compte impossible : ${texteErreur(err)}`);
       setOccupe(false);
     }
   };

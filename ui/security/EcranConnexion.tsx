@@ -1,5 +1,5 @@
 // Sign-in / PIN screen of the main device.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { db } from '../engine/db';
 import { APPLICATION } from '../engine/catalogue';
 import { Icone } from '../kit/Icone';
@@ -14,6 +14,8 @@ import {
 } from './connexion';
 import { filtrerPin, LONGUEUR_PIN } from './pin';
 import { connecterCompte } from './session';
+import { useChargement } from '../kit/useChargement';
+import { texteErreur } from '../engine/erreurs';
 
 const TOUCHES = ['1', '2', '3', '4', '5', '6', '7', '8', '9'];
 
@@ -28,20 +30,15 @@ export function EcranConnexion({ raison }: { raison: string }) {
   const champPin = useRef<HTMLInputElement>(null);
 
   // Accounts are read afresh: the team may have changed since the start.
-  useEffect(() => {
-    let actif = true;
-    db.comptes
-      .toArray()
-      .then((liste) => {
-        if (!actif) return;
-        setComptes(liste);
-        setIdentifiant(compteInitial(liste)?.identifiant ?? '');
-      })
-      .catch(() => actif && setComptes([]));
-    return () => {
-      actif = false;
-    };
-  }, []);
+  useChargement(
+    () => db.comptes.toArray(),
+    (liste) => {
+      setComptes(liste);
+      setIdentifiant(compteInitial(liste)?.identifiant ?? '');
+    },
+    () => setComptes([]),
+    [],
+  );
 
   const proposes = comptes ? comptesProposes(comptes) : [];
   const liste = proposes.length > 1;
@@ -74,7 +71,7 @@ export function EcranConnexion({ raison }: { raison: string }) {
         champPin.current?.focus();
       }
     } catch (e) {
-      setMessage(`Vérification impossible : ${e instanceof Error ? e.message : String(e)}`);
+      setMessage(`Vérification impossible : ${texteErreur(e)}`);
     } finally {
       occupe.current = false;
       setEnCours(false);

@@ -80,7 +80,7 @@ describe('mode --navigateur', () => {
     expect(script).toBeDefined();
     expect(feuille).toBeDefined();
     const attendus: [string, string][] = [
-      [script ?? '', 'text/javascript; charset=utf-8'],
+      [script ?? '', 'application/javascript; charset=utf-8'],
       [feuille ?? '', 'text/css; charset=utf-8'],
       ['favicon.svg', 'image/svg+xml'],
     ];

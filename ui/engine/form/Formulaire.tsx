@@ -10,6 +10,7 @@ import { dispositionLarge, dispositionTelephone, LARGEUR_FORMULAIRE_LARGE, POIDS
 import { libelleOptimise } from '../libelles';
 import type { ErreursFormulaire } from './validation';
 import './formulaire.css';
+import { LARGEUR_TABLETTE } from '../../kit/disposition';
 
 export interface ProprietesFormulaire {
   readonly module: DefinitionModule;
@@ -39,7 +40,7 @@ interface Place {
 export function Formulaire(p: ProprietesFormulaire) {
   const { module } = p;
   const prefixe = useId();
-  const telephone = p.largeurFenetre < 640;
+  const telephone = p.largeurFenetre < LARGEUR_TABLETTE;
 
   // Lines of fields: one per phone row group, weighted lines from 768 px, full width between.
   const lignes: Place[][] = useMemo(() => {

@@ -26,6 +26,8 @@ import {
 import { chargerDernieresEntrees } from './lecture';
 import { copierTexte } from './presse-papiers';
 import './journal.css';
+import { useChargement } from '../../kit/useChargement';
+import { texteErreur } from '../erreurs';
 
 interface Verification {
   readonly intact: boolean;
@@ -37,7 +39,6 @@ interface Message {
   readonly erreur: boolean;
 }
 
-const texteErreur = (e: unknown): string => (e instanceof Error ? e.message : String(e));
 
 function BoutonEmpreinte({ hash }: { hash: string }) {
   const [etat, setEtat] = useState<'repos' | 'copie' | 'echec'>('repos');
@@ -72,19 +73,15 @@ export function EcranJournal() {
   const [message, setMessage] = useState<Message | null>(null);
 
   // Loaded once when the screen opens; not refreshed while it stays open.
-  useEffect(() => {
-    let actif = true;
-    chargerDernieresEntrees()
-      .then((lues) => actif && setEntrees(lues))
-      .catch((e: unknown) => {
-        if (!actif) return;
-        setEntrees([]);
-        setMessage({ texte: `Lecture du journal impossible : ${texteErreur(e)}`, erreur: true });
-      });
-    return () => {
-      actif = false;
-    };
-  }, []);
+  useChargement(
+    chargerDernieresEntrees,
+    setEntrees,
+    (e) => {
+      setEntrees([]);
+      setMessage({ texte: `Lecture du journal impossible : ${texteErreur(e)}`, erreur: true });
+    },
+    [],
+  );
 
   const liste = entrees ?? [];
   const vide = liste.length === 0;

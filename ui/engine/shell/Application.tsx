@@ -14,6 +14,8 @@ import { appliquerAffichage, appliquerTheme, lireAffichage, lireTheme } from './
 import { Cadre } from './Cadre';
 import { demarrer, type EtatDemarrage } from './demarrage';
 import { useClavier, useDisposition, useGardeHistorique, useVerrouAutomatique } from './hooks';
+import { useChargement } from '../../kit/useChargement';
+import { texteErreur } from '../erreurs';
 
 export interface OptionsApplication {
   /** Whether the update reminder dot shows (computed once at start by the updates side). */
@@ -40,23 +42,17 @@ export function Application({ rappelMiseAJourDu }: OptionsApplication) {
   const retourSysteme = useRef<(() => void) | null>(null);
   const idCompte = session.compte?.id ?? null;
 
-  useEffect(() => {
-    let actif = true;
-    demarrer()
-      .then((d) => {
-        if (!actif) return;
-        definirStructureCourante(d.structure);
-        initialiserSession(d.compte, d.verrouille, d.raison);
-        setDemarrage(d);
-      })
-      .catch((e: unknown) => {
-        // No error branch in the start-up: the loading text stays, with the reason below it.
-        if (actif) setEchec(e instanceof Error ? e.message : String(e));
-      });
-    return () => {
-      actif = false;
-    };
-  }, []);
+  useChargement(
+    demarrer,
+    (d) => {
+      definirStructureCourante(d.structure);
+      initialiserSession(d.compte, d.verrouille, d.raison);
+      setDemarrage(d);
+    },
+    // No error branch in the start-up: the loading text stays, with the reason below it.
+    (e) => setEchec(texteErreur(e)),
+    [],
+  );
 
   // A signed-in account brings back its own theme (read once per sign-in).
   const cleSession = idCompte && !session.verrouille ? `${idCompte}:${session.connexions}` : choixTheme.cle;

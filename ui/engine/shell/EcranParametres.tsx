@@ -29,6 +29,7 @@ import { effacerExemples, genererExemples } from '../store';
 import { CarteMessage } from '../../kit/CarteMessage';
 import { useShell } from '../../kit/contexte';
 import { Icone } from '../../kit/Icone';
+import { texteErreur } from '../erreurs';
 
 type Groupe = 'identite' | 'visuels' | 'orientation' | 'affichage';
 
@@ -62,7 +63,6 @@ interface Message {
   erreur: boolean;
 }
 
-const erreurTexte = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function EcranParametres() {
   const shell = useShell();
@@ -170,7 +170,7 @@ export function EcranParametres() {
           message: creer ? `${n} exemples créés.` : `${n} exemples supprimés (vos fiches réelles sont préservées).`,
         };
       } catch (e) {
-        return { ok: false, message: `Opération sur les exemples impossible : ${erreurTexte(e)}` };
+        return { ok: false, message: `Opération sur les exemples impossible : ${texteErreur(e)}` };
       }
     });
 

@@ -8,6 +8,7 @@ import { CarteMessage } from '../../kit/CarteMessage';
 import { useShell } from '../../kit/contexte';
 import { Icone } from '../../kit/Icone';
 import { totalCompteurs } from '../../documents/synthese';
+import { texteErreur } from '../erreurs';
 
 export function TableauDeBord() {
   const shell = useShell();
@@ -28,7 +29,7 @@ export function TableauDeBord() {
       shell.signalerChangementDonnees();
       await shell.rafraichirCompteurs();
     } catch (e) {
-      setErreur(`Création des exemples impossible : ${e instanceof Error ? e.message : String(e)}`);
+      setErreur(`Création des exemples impossible : ${texteErreur(e)}`);
     } finally {
       setOccupe(false);
     }

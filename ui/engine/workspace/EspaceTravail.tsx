@@ -29,6 +29,8 @@ import { VueFiche } from './VueFiche';
 import { VueListe } from './VueListe';
 import type { MessageEspace } from '../../kit/CarteMessage';
 import './espace.css';
+import { useChargement } from '../../kit/useChargement';
+import { LARGEUR_TABLETTE } from '../../kit/disposition';
 
 /** A document the workspace asks the documents area to show or print. */
 export interface DemandeDocumentEspace {
@@ -83,7 +85,7 @@ export function EspaceTravail(p: ProprietesEspace) {
   );
   const [vueInitiale] = useState(() => lireVue(module));
   const largeur = useLargeurFenetre();
-  const etroit = largeur < 640;
+  const etroit = largeur < LARGEUR_TABLETTE;
 
   const [enregistrements, setEnregistrements] = useState<EnregistrementModule[]>([]);
   const [chargement, setChargement] = useState(true);
@@ -125,16 +127,12 @@ export function EspaceTravail(p: ProprietesEspace) {
   }, []);
   const charger = useCallback(async () => appliquer(await source.charger(module)), [source, module, appliquer]);
 
-  useEffect(() => {
-    let actif = true;
-    source.charger(module).then(
-      (liste) => actif && appliquer(liste),
-      () => undefined, // an unreadable database keeps the loading text
-    );
-    return () => {
-      actif = false;
-    };
-  }, [source, module, appliquer]);
+  useChargement(
+    () => source.charger(module),
+    appliquer,
+    () => undefined, // an unreadable database keeps the loading text
+    [source, module, appliquer],
+  );
 
   // A new shared snapshot reloads the list (and refreshes an open sheet).
   const abonner = p.collaborateur?.abonner;

@@ -41,7 +41,7 @@ port_libre() { node -e 'const s=require("net").createServer().listen(0,"127.0.0.
 node bench/lan_snapshot.mjs "$travail/instantane.json" 2000
 port="$(port_libre)"
 mkfifo "$travail/commandes"
-"$build/host/lan/okapix-lan-serveur" --port "$port" --instantane "$travail/instantane.json" \
+"$build/host/okapix-lan-serveur" --port "$port" --instantane "$travail/instantane.json" \
   --etat "$travail/etat" --boucle-locale < "$travail/commandes" > "$travail/sortie" &
 pids+=($!)
 exec 3>"$travail/commandes"  # keeps the server's input open

@@ -6,11 +6,13 @@
 #include <variant>
 #include <vector>
 
+#include "host/version.hpp"
+
 namespace okapix::host {
 
 struct IdentiteApplication {
   std::string nom = "OKAPIX Folkora Pro";
-  std::string version = "2.1.0";
+  std::string version{VERSION_APPLICATION};
   std::string identifiant = "com.okapix.folkora";
   std::string auteurs = "OKAPIX";
   std::string description = "OKAPIX Folkora Pro — Application hors ligne Windows";

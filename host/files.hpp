@@ -8,14 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/command_result.hpp"
+#include "host/base/resultat.hpp"
 
 namespace okapix::host {
-
-// Keeps ASCII letters, digits, space, '_', '-' and '.', replaces every other byte
-// by '_', trims, strips dots at both ends; falls back when the result is empty or
-// holds "..", so a cleaned name can never climb out of its folder.
-std::string nettoyer_nom_dossier(std::string_view texte, std::string_view repli);
 
 inline constexpr std::string_view REPLI_DOSSIER = "OKAPIX";
 inline constexpr std::string_view REPLI_FICHIER = "document-okapix.pdf";
@@ -24,9 +19,6 @@ inline constexpr std::string_view ERREUR_BASE64 = "Caractère base64 invalide";
 // Standard alphabet; reads up to the end or the first '=', keeps whole bytes and
 // drops leftover bits (padding may be missing). Nothing on any other character.
 std::optional<std::string> decoder_base64(std::string_view texte);
-
-// Replaces every byte sequence that is not valid UTF-8 by U+FFFD.
-std::string utf8_valide(std::string_view texte);
 
 // Ways to hand a file or an address to the system's default program; each
 // answers nothing on success or the system's error text.
@@ -38,7 +30,7 @@ struct Ouvreurs {
 // Cleans both names, decodes, creates the folder base/<app folder>, writes or
 // replaces the file, optionally opens it (a failure to open is ignored) and
 // answers the full path.
-CommandResult enregistrer_fichier_local(const std::filesystem::path& base_documents, std::string_view dossier_app,
+Resultat enregistrer_fichier_local(const std::filesystem::path& base_documents, std::string_view dossier_app,
                                         std::string_view nom_fichier, std::string_view contenu_base64,
                                         bool ouvrir_apres, const Ouvreurs& ouvreurs);
 
@@ -48,7 +40,7 @@ bool adresse_autorisee(std::string_view url, std::span<const std::string> prefix
 inline constexpr std::string_view ERREUR_ADRESSE_REFUSEE =
     "Adresse refusée : seules les destinations autorisées (messagerie et site OKAPIX) peuvent être ouvertes.";
 
-CommandResult ouvrir_url_externe(std::string_view url, std::span<const std::string> prefixes,
+Resultat ouvrir_url_externe(std::string_view url, std::span<const std::string> prefixes,
                                  const Ouvreurs& ouvreurs);
 
 }  // namespace okapix::host

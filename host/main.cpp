@@ -10,18 +10,21 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "host/app_config.hpp"
-#include "host/commands.hpp"
+#include "host/assets/asset_table.hpp"
+#include "host/commands/commands.hpp"
+#include "host/commands/serveur_seul.hpp"
+#include "host/http/mime.hpp"
+#include "host/http/navigateur.hpp"
 #include "host/lan/runtime.hpp"
-#include "host/lan/serveur_seul.hpp"
 #include "host/platform/folders.hpp"
 #include "host/platform/process.hpp"
-#include "host/platform/serveur_navigateur.hpp"
 #include "host/platform/webview_gtk.hpp"
 #include "host/shared_state.hpp"
 
@@ -48,7 +51,7 @@ constexpr const char* USAGE =
     "  --automation        pilotage par WebDriver (tests)\n"
     "  --navigateur        sans fenêtre : sert l'interface sur http://127.0.0.1:N/\n"
     "  --port N            port du mode navigateur (0 à 65535, 0 = libre ; défaut 4173)\n"
-    "  --serveur-seul ...  serveur de partage Wi-Fi sans fenêtre (tests ; voir host/lan/serveur_seul.hpp)\n";
+    "  --serveur-seul ...  serveur de partage Wi-Fi sans fenêtre (tests ; voir host/commands/serveur_seul.hpp)\n";
 
 Options lire_options(int argc, char** argv) {
   Options options;
@@ -119,6 +122,42 @@ AppContext contexte_sur_pile_8mio() {
   return std::get<AppContext>(std::move(tache.resultat));
 }
 
+// The window's properties, taken from the application's configuration.
+okapix::platform::ProprietesShell proprietes_shell(const AppContext& contexte, bool automation) {
+  const auto& identite = contexte.config.identite;
+  const auto& fenetre = contexte.config.fenetre;
+  okapix::platform::ProprietesShell p;
+  p.nom_programme = identite.nom_paquet;
+  p.nom_application = identite.nom;
+  p.version = identite.version;
+  p.titre = fenetre.titre;
+  p.largeur = fenetre.largeur;
+  p.hauteur = fenetre.hauteur;
+  p.largeur_min = fenetre.largeur_min;
+  p.hauteur_min = fenetre.hauteur_min;
+  p.redimensionnable = fenetre.redimensionnable;
+  p.decoree = fenetre.decoree;
+  p.visible = fenetre.visible;
+  p.schema = okapix::host::SCHEMA_ASSETS;
+  p.adresse_page = contexte.adresse_page;
+  // Only the embedded pages may call native commands.
+  p.prefixe_pages = std::string(okapix::host::SCHEMA_ASSETS) + "://" + okapix::host::HOTE_ASSETS + "/";
+  p.politique_securite = contexte.politique_fenetre;
+  p.chemin_icone = "/icon-256.png";
+  p.automation = automation;
+  return p;
+}
+
+// A path of the window's scheme: the embedded file, its ".html" page or the
+// single-page index.
+std::optional<okapix::platform::FichierShell> fichier_embarque(std::string_view chemin) {
+  const auto cle = okapix::host::resoudre_chemin(chemin);
+  if (!cle) return std::nullopt;
+  auto contenu = okapix::host::lire_ressource(*cle);
+  if (!contenu) return std::nullopt;
+  return okapix::platform::FichierShell{std::move(*contenu), std::string(okapix::http::type_contenu(*cle))};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,7 +173,7 @@ int main(int argc, char** argv) {
 
   if (serveur_seul) {
     std::signal(SIGPIPE, SIG_IGN);
-    return okapix::lan::executer_serveur_seul(*etats.obtenir<okapix::lan::WifiRuntime>(),
+    return okapix::host::executer_serveur_seul(*etats.obtenir<okapix::lan::WifiRuntime>(),
                                               std::vector<std::string>(argv + 2, argv + argc), std::cin, std::cout);
   }
 
@@ -151,13 +190,17 @@ int main(int argc, char** argv) {
   commandes.prefixes_autorises = okapix::host::prefixes_adresses_autorisees(contexte.config.editeur);
 
   if (options.navigateur) {
-    const std::string erreur = okapix::platform::servir_interface(options.port);
+    const std::string erreur = okapix::http::servir_interface(options.port);
     arreter("Erreur au démarrage de l'application OKAPIX : serveur local impossible sur 127.0.0.1:" +
             std::to_string(options.port) + " : " + erreur);
   }
 
   // 4. The window, until it is closed.
-  auto resultat = okapix::platform::lancer_fenetre(contexte, commandes, {options.automation}, argc, argv);
+  const okapix::platform::RappelsShell rappels{
+      fichier_embarque,
+      [&commandes](std::string_view message) { return okapix::host::executer_message(commandes, message); },
+  };
+  auto resultat = okapix::platform::lancer_fenetre(proprietes_shell(contexte, options.automation), rappels, argc, argv);
   if (auto* erreur = std::get_if<std::string>(&resultat)) {
     arreter("Erreur au démarrage de l'application OKAPIX : " + *erreur);
   }

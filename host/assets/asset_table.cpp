@@ -3,9 +3,6 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <utility>
 
 namespace okapix::host {
 
@@ -38,40 +35,6 @@ std::optional<std::string_view> resoudre_chemin(std::span<const EmbeddedAsset> t
 
 std::optional<std::string_view> resoudre_chemin(std::string_view chemin) {
   return resoudre_chemin(ressources_embarquees(), chemin);
-}
-
-std::string_view type_contenu(std::string_view chemin) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> types{{
-      {".html", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},
-      {".webmanifest", "application/manifest+json"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".ico", "image/x-icon"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".webp", "image/webp"},
-      {".woff2", "font/woff2"},
-      {".woff", "font/woff"},
-      {".ttf", "font/ttf"},
-      {".txt", "text/plain; charset=utf-8"},
-      {".wasm", "application/wasm"},
-  }};
-  const auto point = chemin.rfind('.');
-  const auto barre = chemin.rfind('/');
-  if (point == std::string_view::npos || (barre != std::string_view::npos && point < barre)) {
-    return "application/octet-stream";
-  }
-  std::string extension(chemin.substr(point));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const auto& [ext, type] : types) {
-    if (ext == extension) return type;
-  }
-  return "application/octet-stream";
 }
 
 }  // namespace okapix::host

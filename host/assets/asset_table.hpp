@@ -29,7 +29,4 @@ std::optional<std::string> lire_ressource(std::string_view chemin);
 std::optional<std::string_view> resoudre_chemin(std::span<const EmbeddedAsset> table, std::string_view chemin);
 std::optional<std::string_view> resoudre_chemin(std::string_view chemin);
 
-// Media type from the file extension.
-std::string_view type_contenu(std::string_view chemin);
-
 }  // namespace okapix::host

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/lan/http.hpp"
-#include "host/lan/server.hpp"
+#include "host/http/mime.hpp"
+#include "host/http/requete.hpp"
+#include "host/http/statique.hpp"
+#include "host/lan/routes.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-  using namespace okapix::lan;
+  using namespace okapix::http;
+  using okapix::lan::router;
   const std::string_view tampon(reinterpret_cast<const char*>(donnees), taille);
   const auto fin = fin_tete(tampon);
   const auto requete = analyser_tete(fin ? tampon.substr(0, *fin) : tampon);
@@ -15,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   if (requete->longueur_contenu > TAILLE_MAX_CORPS) __builtin_trap();
   (void)router(requete->methode, requete->chemin);
   (void)parametre_requete(requete->requete, "identifiant");
-  (void)type_contenu_lan(requete->chemin);
-  (void)entete_reponse(200, type_contenu_lan(requete->chemin), requete->chemin.size());
+  (void)type_contenu(requete->chemin);
+  (void)entete_reponse(200, type_contenu(requete->chemin), requete->chemin.size());
   // The static routes with no embedded table and a folder that does not exist.
   (void)repondre_interface(requete->chemin, nullptr, "/nonexistent-okapix-fuzz/dist");
   (void)inserer_marqueur(requete->chemin);

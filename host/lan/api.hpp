@@ -10,10 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "host/lan/http.hpp"
+#include "host/http/requete.hpp"
+#include "host/lan/routes.hpp"
 #include "host/lan/runtime.hpp"
 
 namespace okapix::lan {
+
+using http::Requete;
 
 struct ReponseApi {
   int statut = 200;

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/files.hpp"
+#include "host/base/texte.hpp"
 #include "host/lan/api.hpp"
 
 namespace okapix::lan {

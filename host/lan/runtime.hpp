@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/assets/asset_table.hpp"
+#include "host/http/statique.hpp"
 
 namespace okapix::lan {
 
@@ -73,8 +74,7 @@ struct SuiviEcoute {
   std::mutex demarrage;
 };
 
-// Embedded user-interface lookup, keyed like the asset table ("/index.html").
-using LectureRessource = std::function<std::optional<std::string>(std::string_view chemin)>;
+using http::LectureRessource;
 
 struct WifiRuntime {
   std::shared_ptr<std::atomic<bool>> en_marche = std::make_shared<std::atomic<bool>>(false);

@@ -8,9 +8,11 @@
 #include <cstdlib>
 
 #include "host/lan/api.hpp"
-#include "host/lan/texte.hpp"
+#include "host/base/texte.hpp"
 
 namespace okapix::lan {
+
+using host::egal_temps_constant;
 
 namespace {
 

@@ -10,8 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "host/assets/asset_table.hpp"
-#include "host/files.hpp"
+#include "host/base/texte.hpp"
 #include "host/platform/folders.hpp"
 
 namespace okapix::platform {
@@ -47,11 +46,10 @@ constexpr const char* SCRIPT_PONT = R"JS((() => {
 constexpr const char* CANAL = "okapix";
 
 struct EtatShell {
-  const host::AppContext* contexte = nullptr;
-  host::ContexteCommandes* commandes = nullptr;
+  const ProprietesShell* proprietes = nullptr;
+  const RappelsShell* rappels = nullptr;
   GtkWidget* fenetre = nullptr;
   WebKitWebView* vue = nullptr;
-  std::string prefixe_pages;  // "okapix://localhost/": the only pages allowed to call commands
 };
 
 void terminer_requete_introuvable(WebKitURISchemeRequest* requete, const char* chemin) {
@@ -63,12 +61,13 @@ void terminer_requete_introuvable(WebKitURISchemeRequest* requete, const char* c
 void servir_ressource(WebKitURISchemeRequest* requete, gpointer donnees) {
   const auto* etat = static_cast<const EtatShell*>(donnees);
   const char* chemin = webkit_uri_scheme_request_get_path(requete);
-  const auto cle = host::resoudre_chemin(chemin != nullptr && *chemin != '\0' ? chemin : "/");
-  auto contenu = cle ? host::lire_ressource(*cle) : std::nullopt;
-  if (!contenu) {
+  auto fichier = etat->rappels->fichier ? etat->rappels->fichier(chemin != nullptr && *chemin != '\0' ? chemin : "/")
+                                        : std::nullopt;
+  if (!fichier) {
     terminer_requete_introuvable(requete, chemin != nullptr ? chemin : "");
     return;
   }
+  const std::string* contenu = &fichier->contenu;
   const auto taille = static_cast<gint64>(contenu->size());
   // The stream reads its own copy of the bytes for as long as WebKit needs it.
   GBytes* octets = g_bytes_new(contenu->data(), contenu->size());
@@ -76,13 +75,13 @@ void servir_ressource(WebKitURISchemeRequest* requete, gpointer donnees) {
   g_bytes_unref(octets);
   Objet<WebKitURISchemeResponse> reponse(webkit_uri_scheme_response_new(flux.get(), taille));
   webkit_uri_scheme_response_set_status(reponse.get(), 200, nullptr);
-  const std::string_view type = host::type_contenu(*cle);
+  const std::string_view type = fichier->type_contenu;
   const std::string mime(type.substr(0, type.find(';')));
   webkit_uri_scheme_response_set_content_type(reponse.get(), mime.c_str());
   // Headers given here replace the ones WebKit derives, so the type goes in too.
   SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(entetes, "Content-Type", std::string(type).c_str());
-  soup_message_headers_append(entetes, "Content-Security-Policy", etat->contexte->politique_fenetre.c_str());
+  soup_message_headers_append(entetes, "Content-Security-Policy", etat->proprietes->politique_securite.c_str());
   soup_message_headers_append(entetes, "Cache-Control", "no-cache");
   soup_message_headers_append(entetes, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(reponse.get(), entetes);
@@ -93,7 +92,7 @@ gboolean recevoir_appel(WebKitUserContentManager*, JSCValue* message, WebKitScri
                         gpointer donnees) {
   auto* etat = static_cast<EtatShell*>(donnees);
   const char* page = webkit_web_view_get_uri(etat->vue);
-  if (page == nullptr || !g_str_has_prefix(page, etat->prefixe_pages.c_str())) {
+  if (page == nullptr || !g_str_has_prefix(page, etat->proprietes->prefixe_pages.c_str())) {
     webkit_script_message_reply_return_error_message(reponse, "Appel natif refusé : page non autorisée.");
     return TRUE;
   }
@@ -102,7 +101,8 @@ gboolean recevoir_appel(WebKitUserContentManager*, JSCValue* message, WebKitScri
     return TRUE;
   }
   std::unique_ptr<char, decltype(&g_free)> texte(jsc_value_to_string(message), g_free);
-  const host::CommandResult resultat = host::executer_message(*etat->commandes, texte ? texte.get() : "");
+  const host::Resultat resultat = etat->rappels->message ? etat->rappels->message(texte ? texte.get() : "")
+                                                         : host::Resultat::erreur("Appel natif indisponible.");
   const std::string valeur = host::utf8_valide(resultat.valeur());
   if (resultat.est_erreur()) {
     webkit_script_message_reply_return_error_message(reponse, valeur.c_str());
@@ -121,11 +121,11 @@ WebKitWebView* vue_pour_automation(WebKitAutomationSession*, gpointer donnees) {
 
 void automation_demarree(WebKitWebContext*, WebKitAutomationSession* session, gpointer donnees) {
   const auto* etat = static_cast<const EtatShell*>(donnees);
-  const auto& identite = etat->contexte->config.identite;
+  const ProprietesShell& proprietes = *etat->proprietes;
   unsigned majeure = 0, mineure = 0, corrective = 0;
-  std::sscanf(identite.version.c_str(), "%u.%u.%u", &majeure, &mineure, &corrective);
+  std::sscanf(proprietes.version.c_str(), "%u.%u.%u", &majeure, &mineure, &corrective);
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, identite.nom_paquet.c_str());
+  webkit_application_info_set_name(info, proprietes.nom_programme.c_str());
   webkit_application_info_set_version(info, static_cast<guint64>(majeure), static_cast<guint64>(mineure),
                                       static_cast<guint64>(corrective));
   webkit_automation_session_set_application_info(session, info);
@@ -149,8 +149,10 @@ void fenetre_detruite(GtkWidget*, gpointer donnees) {
 // WebDriver ends a session (and a page may call window.close()) through the view.
 void vue_fermee(WebKitWebView*, gpointer donnees) { fermer_sur_signal(donnees); }
 
-void poser_icone(GtkWindow* fenetre) {
-  const auto png = host::lire_ressource("/icon-256.png");
+void poser_icone(GtkWindow* fenetre, const EtatShell& etat) {
+  if (!etat.rappels->fichier || etat.proprietes->chemin_icone.empty()) return;
+  const auto fichier = etat.rappels->fichier(etat.proprietes->chemin_icone);
+  const std::string* png = fichier ? &fichier->contenu : nullptr;
   if (!png) return;
   Objet<GdkPixbufLoader> chargeur(gdk_pixbuf_loader_new());
   const bool lu = gdk_pixbuf_loader_write(chargeur.get(), reinterpret_cast<const guchar*>(png->data()), png->size(),
@@ -163,10 +165,10 @@ void poser_icone(GtkWindow* fenetre) {
 
 }  // namespace
 
-std::variant<int, std::string> lancer_fenetre(const host::AppContext& contexte, host::ContexteCommandes& commandes,
-                                              const OptionsShell& options, int& argc, char**& argv) {
-  g_set_prgname(contexte.config.identite.nom_paquet.c_str());
-  g_set_application_name(contexte.config.identite.nom.c_str());
+std::variant<int, std::string> lancer_fenetre(const ProprietesShell& proprietes, const RappelsShell& rappels,
+                                              int& argc, char**& argv) {
+  g_set_prgname(proprietes.nom_programme.c_str());
+  g_set_application_name(proprietes.nom_application.c_str());
   if (!gtk_init_check(&argc, &argv)) {
     return std::string("affichage indisponible (ni DISPLAY ni WAYLAND_DISPLAY utilisable) ; "
                        "essayez --navigateur");
@@ -177,9 +179,8 @@ std::variant<int, std::string> lancer_fenetre(const host::AppContext& contexte, 
   // handled as soon as the main loop runs, by closing the window.
   const guint source_int = g_unix_signal_add(SIGINT, fermer_sur_signal, &etat);
   const guint source_term = g_unix_signal_add(SIGTERM, fermer_sur_signal, &etat);
-  etat.contexte = &contexte;
-  etat.commandes = &commandes;
-  etat.prefixe_pages = std::string(host::SCHEMA_ASSETS) + "://" + host::HOTE_ASSETS + "/";
+  etat.proprietes = &proprietes;
+  etat.rappels = &rappels;
 
   const std::filesystem::path donnees = dossier_donnees_webview();
   const std::string dossier_donnees = (donnees / "donnees").string();
@@ -189,11 +190,11 @@ std::variant<int, std::string> lancer_fenetre(const host::AppContext& contexte, 
   Objet<WebKitWebContext> contexte_web(webkit_web_context_new_with_website_data_manager(gestionnaire.get()));
 
   WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte_web.get());
-  webkit_web_context_register_uri_scheme(contexte_web.get(), host::SCHEMA_ASSETS, servir_ressource, &etat, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(securite, host::SCHEMA_ASSETS);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, host::SCHEMA_ASSETS);
+  webkit_web_context_register_uri_scheme(contexte_web.get(), proprietes.schema.c_str(), servir_ressource, &etat, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(securite, proprietes.schema.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, proprietes.schema.c_str());
 
-  if (options.automation) {
+  if (proprietes.automation) {
     webkit_web_context_set_automation_allowed(contexte_web.get(), TRUE);
     g_signal_connect(contexte_web.get(), "automation-started", G_CALLBACK(automation_demarree), &etat);
   }
@@ -213,10 +214,9 @@ std::variant<int, std::string> lancer_fenetre(const host::AppContext& contexte, 
 
   auto* vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte_web.get(),
                                            "user-content-manager", contenu.get(), "is-controlled-by-automation",
-                                           options.automation ? TRUE : FALSE, nullptr));
+                                           proprietes.automation ? TRUE : FALSE, nullptr));
   etat.vue = vue;
 
-  const auto& proprietes = contexte.config.fenetre;
   GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   etat.fenetre = fenetre;
   gtk_window_set_title(GTK_WINDOW(fenetre), proprietes.titre.c_str());
@@ -224,13 +224,13 @@ std::variant<int, std::string> lancer_fenetre(const host::AppContext& contexte, 
   gtk_window_set_resizable(GTK_WINDOW(fenetre), proprietes.redimensionnable);
   gtk_window_set_decorated(GTK_WINDOW(fenetre), proprietes.decoree);
   gtk_widget_set_size_request(GTK_WIDGET(vue), proprietes.largeur_min, proprietes.hauteur_min);
-  poser_icone(GTK_WINDOW(fenetre));
+  poser_icone(GTK_WINDOW(fenetre), etat);
   gtk_container_add(GTK_CONTAINER(fenetre), GTK_WIDGET(vue));
 
   g_signal_connect(fenetre, "destroy", G_CALLBACK(fenetre_detruite), &etat);
   g_signal_connect(vue, "close", G_CALLBACK(vue_fermee), &etat);
 
-  webkit_web_view_load_uri(vue, contexte.adresse_page.c_str());
+  webkit_web_view_load_uri(vue, proprietes.adresse_page.c_str());
   if (proprietes.visible) gtk_widget_show_all(fenetre);
   gtk_main();
 

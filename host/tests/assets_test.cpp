@@ -9,7 +9,8 @@
 
 #include "host/app_config.hpp"
 #include "host/assets/asset_table.hpp"
-#include "host/platform/serveur_navigateur.hpp"
+#include "host/http/mime.hpp"
+#include "host/http/navigateur.hpp"
 
 namespace {
 
@@ -68,14 +69,14 @@ TEST(TypeContenu, SelonLExtension) {
     const char* type;
   };
   for (const auto& c : {Cas{"/index.html", "text/html; charset=utf-8"},
-                        Cas{"/assets/index-AbC123.js", "text/javascript; charset=utf-8"},
+                        Cas{"/assets/index-AbC123.js", "application/javascript; charset=utf-8"},
                         Cas{"/assets/index-AbC123.css", "text/css; charset=utf-8"},
                         Cas{"/favicon.svg", "image/svg+xml"}, Cas{"/favicon.ico", "image/x-icon"},
                         Cas{"/icon-512.png", "image/png"}, Cas{"/LOGO.PNG", "image/png"},
                         Cas{"/fonts/inter.woff2", "font/woff2"}, Cas{"/manifest.webmanifest", "application/manifest+json"},
                         Cas{"/sans-extension", "application/octet-stream"},
                         Cas{"/dossier.v2/fichier", "application/octet-stream"}}) {
-    EXPECT_EQ(okapix::host::type_contenu(c.chemin), c.type) << c.chemin;
+    EXPECT_EQ(okapix::http::type_contenu(c.chemin), c.type) << c.chemin;
   }
 }
 
@@ -106,15 +107,15 @@ TEST(ContexteApplication, FenetreEtPage) {
 }
 
 TEST(ServeurNavigateur, ReponsesAuxRequetes) {
-  using okapix::platform::repondre_requete;
+  using okapix::http::repondre_requete;
   const auto page = repondre_requete("GET", "/");
   EXPECT_EQ(page.statut, 200);
-  EXPECT_EQ(page.type, "text/html; charset=utf-8");
+  EXPECT_EQ(page.type_contenu, "text/html; charset=utf-8");
   EXPECT_EQ(page.corps, okapix::host::lire_ressource("/index.html"));
   EXPECT_EQ(repondre_requete("GET", "/equipe?invite=123456").corps, page.corps);
 
   const auto tete = repondre_requete("HEAD", "/index.html");
-  const std::string brut = okapix::platform::serialiser_reponse(tete);
+  const std::string brut = okapix::http::serialiser_reponse(tete);
   EXPECT_TRUE((brut.find("Content-Length: " + std::to_string(page.corps.size()) + "\r\n") != std::string::npos));
   EXPECT_TRUE(brut.ends_with("\r\n\r\n"));
 

@@ -29,12 +29,4 @@ INSTANTIATE_TEST_SUITE_P(
                       CasBase64{"QUJD\r\nQUJD", std::nullopt}, CasBase64{"QU-_", std::nullopt},
                       CasBase64{"QUJ\xc3\xa9", std::nullopt}));
 
-TEST(Utf8Valide, RemplaceLesSequencesInvalides) {
-  EXPECT_EQ(okapix::host::utf8_valide("Rapport été"), "Rapport été");
-  EXPECT_EQ(okapix::host::utf8_valide("a\xff" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(okapix::host::utf8_valide("\xc3"), "\xEF\xBF\xBD");
-  // An overlong encoding of '/' is not UTF-8.
-  EXPECT_EQ(okapix::host::utf8_valide("\xc0\xaf"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-}
-
 }  // namespace

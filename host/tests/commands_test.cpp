@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/commands.hpp"
+#include "host/commands/commands.hpp"
 #include "host/shared_state.hpp"
 #include "host/tests/temp_dir.hpp"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <regex>
 
-#include "host/lan/http.hpp"
+#include "host/http/statique.hpp"
 #include "host/tests/lan_client.hpp"
 #include "host/tests/lan_fixture.hpp"
 
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LanBoiteNoireHttp, PagesDeLInterfaceAvecLeMarqueur) {
   ASSERT_NE(lance_->port, 0);
-  const std::string marqueur(okapix::lan::MARQUEUR_COLLABORATEUR);
+  const std::string marqueur(okapix::http::MARQUEUR_COLLABORATEUR);
   for (const char* cible : {"/", "/rejoindre-equipe", "/rejoindre-equipe/?invite=123456", "/modules/liste"}) {
     ReponseBrute r = envoyer(lance_->port, "GET", cible);
     EXPECT_EQ(r.statut, 200) << cible;

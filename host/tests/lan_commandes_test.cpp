@@ -4,14 +4,14 @@
 #include <chrono>
 #include <thread>
 
-#include "host/lan/http.hpp"
+#include "host/commands/wifi.hpp"
 #include "host/lan/server.hpp"
-#include "host/lan/wifi_commands.hpp"
 #include "host/tests/lan_client.hpp"
 #include "host/tests/lan_fixture.hpp"
 
 namespace {
 
+using namespace okapix::host;
 using namespace okapix::lan;
 using namespace okapix::tests::lan;
 using namespace std::chrono_literals;

@@ -4,10 +4,14 @@
 
 #include <string>
 
-#include "host/lan/http.hpp"
+#include "host/http/mime.hpp"
+#include "host/http/requete.hpp"
+#include "host/http/statique.hpp"
+#include "host/lan/routes.hpp"
 
 namespace {
 
+using namespace okapix::http;
 using namespace okapix::lan;
 
 TEST(LanFinTete, TrouveLaLigneVideSeulementAvecCrLfCrLf) {
@@ -149,7 +153,7 @@ struct CasType {
 class LanTypeContenu : public ::testing::TestWithParam<CasType> {};
 
 TEST_P(LanTypeContenu, SelonLaFinDuCheminEnMinuscules) {
-  EXPECT_EQ(type_contenu_lan(GetParam().chemin), GetParam().type) << GetParam().chemin;
+  EXPECT_EQ(type_contenu(GetParam().chemin), GetParam().type) << GetParam().chemin;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasType{"a.png", "image/png"}, CasType{"a.jpg", "image/jpeg"}, CasType{"a.JPEG", "image/jpeg"},
                       CasType{"m.json", "application/json; charset=utf-8"}, CasType{"f.woff2", "font/woff2"},
                       CasType{"favicon.ico", "image/x-icon"}, CasType{"a.txt", "application/octet-stream"},
-                      CasType{"f.woff", "application/octet-stream"}, CasType{"js", "application/octet-stream"},
+                      CasType{"f.woff", "font/woff"}, CasType{"js", "application/octet-stream"},
                       CasType{".js", "application/javascript; charset=utf-8"}, CasType{"s", "application/octet-stream"}, CasType{"", "application/octet-stream"},
                       CasType{"a.js", "application/javascript; charset=utf-8"}));
 

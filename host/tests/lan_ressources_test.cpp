@@ -5,13 +5,13 @@
 #include <fstream>
 #include <map>
 
-#include "host/lan/http.hpp"
-#include "host/lan/server.hpp"
+#include "host/http/requete.hpp"
+#include "host/http/statique.hpp"
 #include "host/tests/temp_dir.hpp"
 
 namespace {
 
-using namespace okapix::lan;
+using namespace okapix::http;
 
 void ecrire(const std::filesystem::path& chemin, const std::string& contenu) {
   std::filesystem::create_directories(chemin.parent_path());

@@ -1,7 +1,7 @@
 #pragma once
 // The native command table: the ten commands the page may call, their named
 // arguments and JSON types, and the dispatch to their handlers. Arguments are
-// checked before any handler runs; every answer is a CommandResult.
+// checked before any handler runs; every answer is a Resultat.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/command_result.hpp"
+#include "host/base/resultat.hpp"
 #include "host/files.hpp"
 #include "host/lan/runtime.hpp"
 
@@ -32,7 +32,7 @@ struct ContexteCommandes;
 struct DefinitionCommande {
   std::string_view nom;
   std::vector<DefinitionArgument> arguments;
-  CommandResult (*executer)(ContexteCommandes&, const Json& arguments);
+  Resultat (*executer)(ContexteCommandes&, const Json& arguments);
 };
 
 // What the handlers need from the outside world; the shell fills it once.
@@ -49,9 +49,9 @@ std::span<const DefinitionCommande> table_commandes();
 std::optional<std::string> verifier_appel(std::string_view nom, const Json& arguments);
 
 // Checks, then runs the handler.
-CommandResult executer_commande(ContexteCommandes& contexte, std::string_view nom, const Json& arguments);
+Resultat executer_commande(ContexteCommandes& contexte, std::string_view nom, const Json& arguments);
 
 // The bridge's message: the JSON text {"commande": name, "arguments": {...}}.
-CommandResult executer_message(ContexteCommandes& contexte, std::string_view message_json);
+Resultat executer_message(ContexteCommandes& contexte, std::string_view message_json);
 
 }  // namespace okapix::host

@@ -1,9 +1,10 @@
-#include "host/commands.hpp"
+#include "host/commands/commands.hpp"
 
 #include <algorithm>
 #include <exception>
 
-#include "host/lan/wifi_commands.hpp"
+#include "host/base/texte.hpp"
+#include "host/commands/wifi.hpp"
 
 namespace okapix::host {
 
@@ -13,8 +14,8 @@ std::string texte(const Json& arguments, std::string_view nom) {
   return arguments.at(std::string(nom)).get<std::string>();
 }
 
-CommandResult non_disponible_maj(ContexteCommandes&, const Json&) {
-  return CommandResult::erreur("Fonction non encore disponible : mises à jour en cours d'intégration.");
+Resultat non_disponible_maj(ContexteCommandes&, const Json&) {
+  return Resultat::erreur("Fonction non encore disponible : mises à jour en cours d'intégration.");
 }
 
 const std::vector<DefinitionCommande>& definitions() {
@@ -35,17 +36,17 @@ const std::vector<DefinitionCommande>& definitions() {
       {"demarrer_serveur_wifi",
        {{"port", T::Port}, {"snapshotJson", T::Texte}},
        [](ContexteCommandes& c, const Json& a) {
-         return lan::demarrer_serveur_wifi(c.wifi, a.at("port").get<int>(), texte(a, "snapshotJson"));
+         return demarrer_serveur_wifi(c.wifi, a.at("port").get<int>(), texte(a, "snapshotJson"));
        }},
-      {"arreter_serveur_wifi", {}, [](ContexteCommandes& c, const Json&) { return lan::arreter_serveur_wifi(c.wifi); }},
-      {"etat_serveur_wifi", {}, [](ContexteCommandes& c, const Json&) { return lan::etat_serveur_wifi(c.wifi); }},
+      {"arreter_serveur_wifi", {}, [](ContexteCommandes& c, const Json&) { return arreter_serveur_wifi(c.wifi); }},
+      {"etat_serveur_wifi", {}, [](ContexteCommandes& c, const Json&) { return etat_serveur_wifi(c.wifi); }},
       {"maj_snapshot_wifi",
        {{"snapshotJson", T::Texte}},
-       [](ContexteCommandes& c, const Json& a) { return lan::maj_snapshot_wifi(c.wifi, texte(a, "snapshotJson")); }},
-      {"tirer_mutations_wifi", {}, [](ContexteCommandes& c, const Json&) { return lan::tirer_mutations_wifi(c.wifi); }},
+       [](ContexteCommandes& c, const Json& a) { return maj_snapshot_wifi(c.wifi, texte(a, "snapshotJson")); }},
+      {"tirer_mutations_wifi", {}, [](ContexteCommandes& c, const Json&) { return tirer_mutations_wifi(c.wifi); }},
       {"revoquer_session_wifi",
        {{"token", T::Texte}},
-       [](ContexteCommandes& c, const Json& a) { return lan::revoquer_session_wifi(c.wifi, texte(a, "token")); }},
+       [](ContexteCommandes& c, const Json& a) { return revoquer_session_wifi(c.wifi, texte(a, "token")); }},
       {"verifier_manifeste_maj_http", {{"url", T::Texte}}, non_disponible_maj},
       {"telecharger_et_lancer_maj_exe",
        {{"url", T::Texte}, {"nomFichier", T::Texte}, {"sha256Attendu", T::Texte}},
@@ -111,24 +112,24 @@ std::optional<std::string> verifier_appel(std::string_view nom, const Json& argu
   return std::nullopt;
 }
 
-CommandResult executer_commande(ContexteCommandes& contexte, std::string_view nom, const Json& arguments) {
-  if (auto refus = verifier_appel(nom, arguments)) return CommandResult::erreur(std::move(*refus));
+Resultat executer_commande(ContexteCommandes& contexte, std::string_view nom, const Json& arguments) {
+  if (auto refus = verifier_appel(nom, arguments)) return Resultat::erreur(std::move(*refus));
   // Nothing thrown may reach the bridge: a handler's exception becomes an error text.
   try {
     return trouver(nom)->executer(contexte, arguments);
   } catch (const std::exception& e) {
-    return CommandResult::erreur("Erreur interne de la commande " + cite(nom) + " : " + utf8_valide(e.what()));
+    return Resultat::erreur("Erreur interne de la commande " + cite(nom) + " : " + utf8_valide(e.what()));
   }
 }
 
-CommandResult executer_message(ContexteCommandes& contexte, std::string_view message_json) {
+Resultat executer_message(ContexteCommandes& contexte, std::string_view message_json) {
   const Json message = Json::parse(message_json, nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded() || !message.is_object()) {
-    return CommandResult::erreur("Appel natif illisible : message JSON invalide.");
+    return Resultat::erreur("Appel natif illisible : message JSON invalide.");
   }
   const auto commande = message.find("commande");
   if (commande == message.end() || !commande->is_string()) {
-    return CommandResult::erreur("Appel natif illisible : nom de commande absent.");
+    return Resultat::erreur("Appel natif illisible : nom de commande absent.");
   }
   const auto arguments = message.find("arguments");
   return executer_commande(contexte, commande->get_ref<const std::string&>(),

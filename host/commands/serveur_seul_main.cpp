@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "host/lan/runtime.hpp"
-#include "host/lan/serveur_seul.hpp"
+#include "host/commands/serveur_seul.hpp"
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   okapix::lan::WifiRuntime runtime;
-  return okapix::lan::executer_serveur_seul(runtime, arguments, std::cin, std::cout);
+  return okapix::host::executer_serveur_seul(runtime, arguments, std::cin, std::cout);
 }

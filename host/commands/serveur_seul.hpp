@@ -13,9 +13,9 @@
 
 #include "host/lan/runtime.hpp"
 
-namespace okapix::lan {
+namespace okapix::host {
 
-int executer_serveur_seul(WifiRuntime& runtime, const std::vector<std::string>& arguments, std::istream& entree,
+int executer_serveur_seul(lan::WifiRuntime& runtime, const std::vector<std::string>& arguments, std::istream& entree,
                           std::ostream& sortie);
 
-}  // namespace okapix::lan
+}  // namespace okapix::host

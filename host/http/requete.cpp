@@ -1,4 +1,4 @@
-#include "host/lan/http.hpp"
+#include "host/http/requete.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "host/files.hpp"
-#include "host/lan/texte.hpp"
+#include "host/base/texte.hpp"
 
-namespace okapix::lan {
+namespace okapix::http {
+
+using host::majuscules_ascii;
+using host::minuscules_ascii;
+using host::rogner;
 
 namespace {
 
@@ -96,24 +99,6 @@ std::optional<Requete> analyser_tete(std::string_view tete) {
   return requete;
 }
 
-Route router(std::string_view methode, std::string_view chemin) {
-  if (methode == "OPTIONS") return Route::Options;
-  static constexpr std::array<std::tuple<std::string_view, std::string_view, Route>, 7> api{{
-      {"GET", "/api/wifi/info", Route::Info},
-      {"GET", "/api/wifi/salt", Route::Salt},
-      {"POST", "/api/wifi/login", Route::Login},
-      {"POST", "/api/wifi/mutate", Route::Mutate},
-      {"POST", "/api/wifi/logout", Route::Logout},
-      {"GET", "/api/wifi/snapshot", Route::Snapshot},
-      {"POST", "/api/wifi/rejoindre", Route::Rejoindre},
-  }};
-  for (const auto& [m, c, route] : api) {
-    if (methode == m && chemin == c) return route;
-  }
-  if (methode == "GET" || methode == "HEAD") return Route::Interface;
-  return Route::MethodeRefusee;
-}
-
 std::string_view raison(int statut) {
   switch (statut) {
     case 200: return "OK";
@@ -139,48 +124,16 @@ std::string entete_reponse(int statut, std::string_view type_contenu, std::size_
   return tete;
 }
 
-std::string_view type_contenu_lan(std::string_view chemin) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> types{{
-      {".html", "text/html; charset=utf-8"},
-      {".js", "application/javascript; charset=utf-8"},
-      {".mjs", "application/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".json", "application/json; charset=utf-8"},
-      {".woff2", "font/woff2"},
-      {".ico", "image/x-icon"},
-  }};
-  if (chemin.size() < 3) return "application/octet-stream";
-  const std::string bas = minuscules_ascii(chemin);
-  for (const auto& [fin, type] : types) {
-    if (bas.ends_with(fin)) return type;
+std::string serialiser_reponse(const ReponseHttp& reponse) {
+  std::size_t longueur = reponse.corps.size();
+  if (!reponse.morceaux.empty()) {
+    longueur = 0;
+    for (const auto& morceau : reponse.morceaux) longueur += morceau->size();
   }
-  return "application/octet-stream";
-}
-
-bool est_route_index(std::string_view chemin) {
-  return chemin == "/" || chemin == "/rejoindre-equipe" || chemin.starts_with("/rejoindre-equipe/");
-}
-
-std::string inserer_marqueur(std::string_view page) {
-  const std::string texte = host::utf8_valide(page);
-  constexpr std::string_view fin_head = "</head>";
-  std::string sortie;
-  std::size_t debut = 0;
-  std::size_t position = texte.find(fin_head);
-  if (position == std::string::npos) return std::string(MARQUEUR_COLLABORATEUR) + texte;
-  sortie.reserve(texte.size() + MARQUEUR_COLLABORATEUR.size() * 2);
-  while (position != std::string::npos) {
-    sortie.append(texte, debut, position - debut);
-    sortie += MARQUEUR_COLLABORATEUR;
-    sortie += fin_head;
-    debut = position + fin_head.size();
-    position = texte.find(fin_head, debut);
-  }
-  sortie.append(texte, debut, std::string::npos);
+  std::string sortie = entete_reponse(reponse.statut, reponse.type_contenu, longueur);
+  if (reponse.tete_seule) return sortie;
+  if (reponse.morceaux.empty()) return sortie + reponse.corps;
+  for (const auto& morceau : reponse.morceaux) sortie += *morceau;
   return sortie;
 }
 
@@ -216,4 +169,4 @@ std::optional<std::string> parametre_requete(std::string_view requete, std::stri
   return std::nullopt;
 }
 
-}  // namespace okapix::lan
+}  // namespace okapix::http

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/base/texte.hpp"
 #include "host/files.hpp"
 
 namespace {
@@ -30,6 +31,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NettoyerNomDossier, NomProduitInchangeEtRepliDossier) {
   EXPECT_EQ(okapix::host::nettoyer_nom_dossier("OKAPIX Folkora Pro", "OKAPIX"), "OKAPIX Folkora Pro");
   EXPECT_EQ(okapix::host::nettoyer_nom_dossier("..", "OKAPIX"), "OKAPIX");
+}
+
+TEST(Utf8Valide, RemplaceLesSequencesInvalides) {
+  EXPECT_EQ(okapix::host::utf8_valide("Rapport été"), "Rapport été");
+  EXPECT_EQ(okapix::host::utf8_valide("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(okapix::host::utf8_valide("\xc3"), "\xEF\xBF\xBD");
+  // An overlong encoding of '/' is not UTF-8.
+  EXPECT_EQ(okapix::host::utf8_valide("\xc0\xaf"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 }  // namespace

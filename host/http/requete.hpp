@@ -1,20 +1,22 @@
 #pragma once
-// HTTP/1.1 as the LAN server speaks it: reading one request head, routing,
-// writing response heads, content types and the collaborator marker. Pure
-// functions over bytes; the sockets live in server.*.
+// HTTP/1.1 as the host's server speaks it: reading one request head, its
+// query, and writing response heads. Pure functions over bytes; the sockets
+// live in serveur.*.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-namespace okapix::lan {
+namespace okapix::http {
 
 inline constexpr std::size_t TAILLE_LECTURE = 4096;         // bytes per read
 inline constexpr std::size_t TAILLE_MAX_TETE = 65535;       // head buffer limit before a read
 inline constexpr std::uint64_t TAILLE_MAX_CORPS = 4194304;  // Content-Length cap (4 MiB)
 
-inline constexpr std::string_view MARQUEUR_COLLABORATEUR = R"(<meta name="okapix-wifi-host" content="1" />)";
 inline constexpr std::string_view TYPE_JSON = "application/json; charset=utf-8";
 inline constexpr std::string_view TYPE_TEXTE = "text/plain";
 inline constexpr std::string_view TYPE_HTML = "text/html; charset=utf-8";
@@ -39,24 +41,31 @@ std::optional<Requete> analyser_tete(std::string_view tete);
 // number or beyond 64 bits reads 0; capped at TAILLE_MAX_CORPS.
 std::uint64_t lire_longueur_contenu(std::string_view valeur);
 
-enum class Route { Options, Info, Salt, Login, Mutate, Logout, Snapshot, Rejoindre, Interface, MethodeRefusee };
-
-Route router(std::string_view methode, std::string_view chemin);
-
 std::string_view raison(int statut);
+
+// One answer. A HEAD answer keeps the status line and headers of the GET
+// answer, Content-Length included, without the body.
+struct ReponseHttp {
+  ReponseHttp() = default;
+  ReponseHttp(int statut_, std::string type, std::string corps_)
+      : statut(statut_), type_contenu(std::move(type)), corps(std::move(corps_)) {}
+
+  int statut = 200;
+  std::string type_contenu;
+  std::string corps;
+  // The body already serialised, as pieces sent one after the other (a large
+  // answer shares cached texts instead of copying them); when there are
+  // pieces, `corps` is unused.
+  std::vector<std::shared_ptr<const std::string>> morceaux;
+  bool tete_seule = false;
+};
 
 // Status line and the fixed headers, up to and including the blank line.
 std::string entete_reponse(int statut, std::string_view type_contenu, std::size_t longueur);
 
-// Media type from the end of the lower-cased path.
-std::string_view type_contenu_lan(std::string_view chemin);
-
-// "/", "/rejoindre-equipe" and everything under "/rejoindre-equipe/".
-bool est_route_index(std::string_view chemin);
-
-// The page (as UTF-8, invalid sequences replaced) with the marker before every
-// "</head>", or in front of the page when it has none.
-std::string inserer_marqueur(std::string_view page);
+// The head and the body, as sent on the socket (tests; the server sends the
+// pieces as they are).
+std::string serialiser_reponse(const ReponseHttp& reponse);
 
 // "%XX" becomes that byte, '+' a space, then the bytes are read as UTF-8.
 std::string decoder_composant(std::string_view texte);
@@ -64,4 +73,4 @@ std::string decoder_composant(std::string_view texte);
 // Decoded value of the first query member named exactly `nom`; nothing when absent.
 std::optional<std::string> parametre_requete(std::string_view requete, std::string_view nom);
 
-}  // namespace okapix::lan
+}  // namespace okapix::http

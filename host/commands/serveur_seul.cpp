@@ -1,4 +1,4 @@
-#include "host/lan/serveur_seul.hpp"
+#include "host/commands/serveur_seul.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -7,13 +7,14 @@
 #include <optional>
 #include <thread>
 
-#include "host/lan/wifi_commands.hpp"
+#include "host/commands/wifi.hpp"
 
-namespace okapix::lan {
+namespace okapix::host {
 
 namespace {
 
-using host::CommandResult;
+using lan::Json;
+using lan::WifiRuntime;
 
 std::optional<std::string> lire_fichier(const std::string& chemin) {
   std::ifstream flux(chemin, std::ios::binary);
@@ -30,7 +31,7 @@ std::string erreur_json(const std::string& message) {
 
 // One line per answer: a JSON text as is, nothing as {"ok":true}, an error as
 // {"ok":false,"erreur":...}.
-std::string en_ligne(const CommandResult& resultat) {
+std::string en_ligne(const Resultat& resultat) {
   if (resultat.est_erreur()) return erreur_json(resultat.valeur());
   if (resultat.est_rien()) return R"({"ok":true})";
   return resultat.valeur();
@@ -76,7 +77,7 @@ int executer_serveur_seul(WifiRuntime& runtime, const std::vector<std::string>& 
     }
     snapshot = *contenu;
   }
-  const CommandResult depart = demarrer_serveur_wifi(runtime, port, snapshot);
+  const Resultat depart = demarrer_serveur_wifi(runtime, port, snapshot);
   sortie << en_ligne(depart) << std::endl;
   if (depart.est_erreur()) return 1;
 
@@ -111,4 +112,4 @@ int executer_serveur_seul(WifiRuntime& runtime, const std::vector<std::string>& 
   return 0;
 }
 
-}  // namespace okapix::lan
+}  // namespace okapix::host

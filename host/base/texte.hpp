@@ -1,10 +1,19 @@
 #pragma once
-// Small text helpers shared by the HTTP layer and the API.
+// Small text helpers shared by every layer: UTF-8 checks, name cleaning,
+// trimming, case changes and constant-time comparison.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace okapix::lan {
+namespace okapix::host {
+
+// Replaces every byte sequence that is not valid UTF-8 by U+FFFD.
+std::string utf8_valide(std::string_view texte);
+
+// Keeps ASCII letters, digits, space, '_', '-' and '.', replaces every other byte
+// by '_', trims, strips dots at both ends; falls back when the result is empty or
+// holds "..", so a cleaned name can never climb out of its folder.
+std::string nettoyer_nom_dossier(std::string_view texte, std::string_view repli);
 
 // Without ASCII white space at both ends.
 std::string_view rogner(std::string_view texte);
@@ -23,4 +32,4 @@ std::string premiers_caracteres(std::string_view texte, std::size_t nombre);
 // difference lies. An empty text never matches.
 bool egal_temps_constant(std::string_view a, std::string_view b);
 
-}  // namespace okapix::lan
+}  // namespace okapix::host

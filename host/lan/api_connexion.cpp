@@ -1,0 +1,171 @@
+// Sign-in and invitations: info, salt, opening an invitation, sign-in,
+// sign-out and the owner's revocation.
+#include "host/lan/api_interne.hpp"
+
+#include "host/lan/etat_fichier.hpp"
+
+namespace okapix::lan {
+
+using namespace interne;
+
+namespace {
+
+constexpr std::size_t LONGUEUR_MAX_APPAREIL = 80;
+
+}  // namespace
+
+namespace interne {
+
+ReponseApi info(const WifiState& etat) {
+  Json corps = Json::object();
+  corps["mode_principal"] = true;
+  corps["app_nom"] = etat.app_nom;
+  corps["app_version"] = etat.app_version;
+  corps["structure_nom"] = texte_ou(etat.structure, "nomOrganisme", "Mon Entreprise");
+  corps["revision"] = etat.revision;
+  return {200, std::move(corps), {}};
+}
+
+ReponseApi sel(WifiState& etat, const Requete& requete) {
+  const std::string identifiant =
+      minuscules(rogner(parametre_requete(requete.requete, "identifiant").value_or(std::string())));
+  const Json* compte = trouver_compte(etat, identifiant);
+  if (compte == nullptr) return refus(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
+  if (!est_actif(*compte)) return refus(403, "Ce compte a été révoqué par le Propriétaire.");
+  Json corps = Json::object();
+  corps["ok"] = true;
+  ajouter_acces(corps, *compte);
+  return {200, std::move(corps), {}};
+}
+
+ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t maintenant) {
+  const std::string code(rogner(texte_membre(corps_requete, "code")));
+  const auto invitation = std::find_if(etat.invitations.begin(), etat.invitations.end(),
+                                       [&](const Json& i) { return membre(i, "code") == code; });
+  if (invitation == etat.invitations.end()) return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+  const Json& statut = membre(*invitation, "statut");
+  if (statut == "consommee") return refus(400, "Cette invitation a déjà été utilisée.");
+  if (statut == "annulee") return refus(400, "Cette invitation a été annulée.");
+  const auto expire = entier(membre(*invitation, "expire_le_ms"));
+  if (expire && *expire > 0 && *expire < maintenant) {
+    (*invitation)["statut"] = "expiree";
+    etat.invitations_modifiees = true;
+    return refus(400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+  }
+  const std::string collaborateur_id = texte_membre(*invitation, "collaborateur_id");
+  const std::string identifiant = minuscules(texte_membre(*invitation, "identifiant"));
+  const auto compte = std::find_if(etat.comptes.begin(), etat.comptes.end(), [&](const Json& c) {
+    return (!collaborateur_id.empty() && membre(c, "id") == collaborateur_id) ||
+           (!identifiant.empty() && minuscules(texte_membre(c, "identifiant")) == identifiant);
+  });
+  if (compte == etat.comptes.end()) return refus(404, "Compte collaborateur associé introuvable.");
+  if (!est_actif(*compte)) return refus(403, "Ce compte collaborateur a été révoqué.");
+  (*invitation)["statut"] = "reservee";
+  etat.invitations_modifiees = true;
+  Json corps = Json::object();
+  corps["ok"] = true;
+  corps["identifiant"] = texte_membre(*compte, "identifiant");
+  corps["nom_complet"] = texte_membre(*compte, "nom_complet");
+  corps["role"] = texte_ou(*compte, "role", "operateur");
+  corps["premier_acces"] = membre(*compte, "premier_acces") == true;
+  corps["a_mot_de_passe"] = texte_non_vide(*compte, "mot_de_passe_hash_hex");
+  corps["sel_hex"] = texte_membre(*compte, "sel_hex");
+  return {200, std::move(corps), {}};
+}
+
+ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t maintenant) {
+  const std::string identifiant = minuscules(rogner(texte_membre(corps_requete, "identifiant")));
+  const std::string pin = texte_membre(corps_requete, "pin_hash_hex");
+  const std::string mot_de_passe = texte_membre(corps_requete, "mot_de_passe_hash_hex");
+  const std::string code_invite(rogner(texte_membre(corps_requete, "code_invite")));
+  const std::string nouveau_sel = texte_membre(corps_requete, "nouveau_sel_hex");
+  const std::string nouveau_pin = texte_membre(corps_requete, "nouveau_pin_hash_hex");
+  const std::string nouveau_mdp = texte_membre(corps_requete, "nouveau_mdp_hash_hex");
+  const Json& appareil_brut = membre(corps_requete, "device_label");
+  const std::string appareil = appareil_brut.is_string()
+                                   ? premiers_caracteres(appareil_brut.get_ref<const std::string&>(), LONGUEUR_MAX_APPAREIL)
+                                   : std::string("Appareil collaborateur");
+
+  Json* compte = trouver_compte(etat, identifiant);
+  if (compte == nullptr) return refus(401, "Identifiant introuvable sur l'appareil maître.");
+  if (!est_actif(*compte)) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+
+  const std::string id_compte = texte_membre(*compte, "id");
+  const std::string cle_tentatives = id_compte.empty() ? "identifiant:" + identifiant : id_compte;
+  if (const auto secondes = secondes_blocage(etat, cle_tentatives, maintenant)) {
+    return refus(429, "Trop de tentatives de connexion : réessayez dans " + std::to_string(*secondes) + " secondes.");
+  }
+  if (!egal_temps_constant(pin, texte_membre(*compte, "pin_hash_hex"))) {
+    noter_echec_connexion(etat, cle_tentatives, maintenant);
+    return refus(401, "Code PIN incorrect.");
+  }
+  const std::string mdp_attendu = texte_membre(*compte, "mot_de_passe_hash_hex");
+  if (!mdp_attendu.empty() && !egal_temps_constant(mot_de_passe, mdp_attendu)) {
+    noter_echec_connexion(etat, cle_tentatives, maintenant);
+    return refus(401, "Mot de passe incorrect.");
+  }
+  if (membre(*compte, "premier_acces") == true) {
+    if (nouveau_sel.empty() || nouveau_pin.empty() || nouveau_mdp.empty()) {
+      return refus(400,
+                   "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et "
+                   "votre nouveau PIN à 6 chiffres.");
+    }
+    (*compte)["sel_hex"] = nouveau_sel;
+    (*compte)["pin_hash_hex"] = nouveau_pin;
+    (*compte)["mot_de_passe_hash_hex"] = nouveau_mdp;
+    (*compte)["premier_acces"] = false;
+    etat.comptes_modifies = true;
+  }
+  if (!code_invite.empty()) {
+    bool consommee = false;
+    for (Json& invitation : etat.invitations) {
+      if (membre(invitation, "code") == code_invite) {
+        invitation["statut"] = "consommee";
+        consommee = true;
+      }
+    }
+    if (consommee) etat.invitations_modifiees = true;
+  }
+  noter_connexion_reussie(etat, cle_tentatives);
+
+  Json session = Json::object();
+  session["token"] = generer_jeton();
+  session["compte_id"] = id_compte;
+  session["identifiant"] = texte_membre(*compte, "identifiant");
+  session["nom_complet"] = texte_membre(*compte, "nom_complet");
+  session["role"] = texte_ou(*compte, "role", "operateur");
+  session["device_label"] = appareil;
+  session["cree_le_ms"] = maintenant;
+  session["derniere_activite_ms"] = maintenant;
+  session["expire_le_ms"] = maintenant + DUREE_SESSION_MS;
+  session["revoquee"] = false;
+  const std::string jeton = session["token"];
+  etat.sessions.push_back(std::move(session));
+  enregistrer_etat(etat);
+
+  Json corps = Json::object();
+  corps["ok"] = true;
+  corps["token"] = jeton;
+  corps["compte"] = compte_public(*compte);
+  corps["structure"] = etat.structure;
+  corps["revision"] = etat.revision;
+  return {200, std::move(corps), {}};
+}
+
+ReponseApi deconnexion(WifiState& etat, const Requete& requete) {
+  revoquer_session(etat, requete.jeton);
+  Json corps = Json::object();
+  corps["ok"] = true;
+  return {200, std::move(corps), {}};
+}
+
+}  // namespace interne
+
+void revoquer_session(WifiState& etat, std::string_view jeton) {
+  for (Json& session : etat.sessions) {
+    if (egal_temps_constant(texte_membre(session, "token"), jeton)) session["revoquee"] = true;
+  }
+  enregistrer_etat(etat);
+}
+
+}  // namespace okapix::lan

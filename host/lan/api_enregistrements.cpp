@@ -1,0 +1,148 @@
+// Records: a collaborator's upsert or delete, with roles, versions and
+// repeated operations.
+#include "host/lan/api_interne.hpp"
+
+#include "host/lan/etat_fichier.hpp"
+
+namespace okapix::lan {
+
+using namespace interne;
+
+namespace {
+
+constexpr std::size_t OPERATIONS_RETENUES = 1000;
+
+void retenir_operation(WifiState& etat, const std::string& op_uuid, bool borner) {
+  etat.applied_op_uuids.push_back(op_uuid);
+  while (borner && etat.applied_op_uuids.size() > OPERATIONS_RETENUES) etat.applied_op_uuids.pop_front();
+}
+
+ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::string& table,
+                       const std::string& op_uuid, const std::string& utilisateur, bool force,
+                       std::int64_t maintenant) {
+  const Json& envoye = membre(corps_requete, "record");
+  if (!envoye.is_object()) return refus(400, "Enregistrement manquant.");
+  const std::string id = texte_membre(envoye, "id");
+  if (id.empty()) return refus(400, "Identifiant d'enregistrement manquant.");
+  const std::string maintenant_iso = horodatage_iso(maintenant);
+
+  // The collaborator's base version, -1 when not given as a whole number >= 0.
+  const std::int64_t base = entier(membre(corps_requete, "base_version")).value_or(-1);
+  const bool a_base = base >= 0;
+  Json& liste_table = etat.tables[table];
+  // A table that is not a list (never published so) is started afresh.
+  if (!liste_table.is_array()) liste_table = Json::array();
+  const auto existant = std::find_if(liste_table.begin(), liste_table.end(),
+                                     [&](const Json& e) { return meme_id(e, id); });
+
+  std::int64_t nouvelle_version = 1;
+  std::string cree_le = maintenant_iso;
+  if (existant != liste_table.end()) {
+    const auto version = entier(membre(*existant, "version_enregistrement"));
+    const std::int64_t stockee = version && *version >= 0 ? *version : 1;
+    if (a_base && !force && base < stockee) {
+      Json corps = Json::object();
+      corps["ok"] = false;
+      corps["conflict"] = true;
+      corps["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
+      corps["current"] = *existant;
+      corps["revision"] = etat.revision;
+      return {409, std::move(corps), {}};
+    }
+    nouvelle_version = (a_base && base > stockee ? base : stockee) + 1;
+    cree_le = texte_ou(*existant, "cree_le", maintenant_iso);
+  }
+
+  Json enregistrement = envoye;
+  enregistrement["version_enregistrement"] = nouvelle_version;
+  enregistrement["op_uuid"] = op_uuid;
+  enregistrement["cree_le"] = cree_le;
+  enregistrement["modifie_le"] = maintenant_iso;
+  enregistrement["est_formation"] = false;
+  if (existant != liste_table.end()) *existant = enregistrement;
+  else liste_table.push_back(enregistrement);
+
+  retirer_tombstones(etat, table, id);
+  retenir_operation(etat, op_uuid, true);
+  Json file = Json::object();
+  file["op_uuid"] = op_uuid;
+  file["type"] = "upsert";
+  file["table"] = table;
+  file["record"] = enregistrement;
+  file["utilisateur"] = utilisateur;
+  etat.mutations.push_back(std::move(file));
+  ++etat.revision;
+  enregistrer_etat(etat);
+
+  Json corps = Json::object();
+  corps["ok"] = true;
+  corps["record"] = std::move(enregistrement);
+  corps["revision"] = etat.revision;
+  return {200, std::move(corps), {}};
+}
+
+ReponseApi suppression(WifiState& etat, const Json& corps_requete, const std::string& table,
+                       const std::string& op_uuid, const std::string& utilisateur, std::int64_t maintenant) {
+  const std::string id = texte_membre(corps_requete, "id");
+  if (id.empty()) return refus(400, "Identifiant à supprimer manquant.");
+  if (const auto it = etat.tables.find(table); it != etat.tables.end()) retirer_enregistrements(it->second, id);
+  retirer_tombstones(etat, table, id);
+  Json tombstone = Json::object();
+  tombstone["table"] = table;
+  tombstone["id"] = id;
+  tombstone["deleted_at"] = horodatage_iso(maintenant);
+  tombstone["deleted_by"] = utilisateur;
+  etat.tombstones.push_back(std::move(tombstone));
+  retenir_operation(etat, op_uuid, false);
+  Json file = Json::object();
+  file["op_uuid"] = op_uuid;
+  file["type"] = "delete";
+  file["table"] = table;
+  file["id"] = id;
+  file["utilisateur"] = utilisateur;
+  etat.mutations.push_back(std::move(file));
+  ++etat.revision;
+  enregistrer_etat(etat);
+
+  Json corps = Json::object();
+  corps["ok"] = true;
+  corps["revision"] = etat.revision;
+  return {200, std::move(corps), {}};
+}
+
+}  // namespace
+
+namespace interne {
+
+ReponseApi mutation(WifiState& etat, const Requete& requete, const Json& corps_requete, std::int64_t maintenant) {
+  auto resultat = authentifier_session(etat, requete.jeton, maintenant);
+  if (const auto* r = std::get_if<Refus>(&resultat)) return refus(r->statut, r->message);
+  const Json& compte = std::get<SessionAcceptee>(resultat).compte;
+  const std::string role_brut = texte_ou(compte, "role", "lecteur");
+  const std::string role = role_brut.empty() ? "lecteur" : role_brut;
+  const std::string utilisateur = texte_ou(compte, "identifiant", "collab");
+  const std::string type = texte_membre(corps_requete, "type");
+  const std::string table = texte_membre(corps_requete, "table");
+  const std::string op_uuid = texte_membre(corps_requete, "op_uuid");
+  const bool force = membre(corps_requete, "force") == true;
+
+  if (role == "lecteur") return refus(403, "Rôle Lecteur : accès strictement en lecture seule.");
+  if (type == "delete" && role == "operateur") {
+    return refus(403, "Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.");
+  }
+  if (table.empty() || op_uuid.empty()) return refus(400, "Paramètres de mutation incomplets (table/op_uuid).");
+  if (std::find(etat.applied_op_uuids.begin(), etat.applied_op_uuids.end(), op_uuid) != etat.applied_op_uuids.end()) {
+    Json corps = Json::object();
+    corps["ok"] = true;
+    corps["idempotent"] = true;
+    corps["revision"] = etat.revision;
+    return {200, std::move(corps), {}};
+  }
+  if (type == "upsert") return mise_a_jour(etat, corps_requete, table, op_uuid, utilisateur, force, maintenant);
+  if (type == "delete") return suppression(etat, corps_requete, table, op_uuid, utilisateur, maintenant);
+  return refus(400, "Type de mutation inconnu.");
+}
+
+}  // namespace interne
+
+}  // namespace okapix::lan

@@ -1,0 +1,123 @@
+// Snapshot and pull: the host's publish, the collaborators' read of
+// everything, the status object and the host's pull.
+#include "host/lan/api_interne.hpp"
+
+#include <map>
+
+namespace okapix::lan {
+
+using namespace interne;
+
+namespace {
+
+// The table map as one JSON object, by name, written without copying it.
+std::string tables_en_texte(const WifiState& etat) {
+  std::string texte = "{";
+  for (const auto& [nom, liste] : etat.tables) {
+    if (texte.size() > 1) texte += ',';
+    texte += texte_json(Json(nom));
+    texte += ':';
+    texte += texte_json(liste);
+  }
+  texte += '}';
+  return texte;
+}
+
+}  // namespace
+
+namespace interne {
+
+// The collaborators' read of everything: the registers are serialised once
+// per revision, not once per request.
+ReponseApi instantane(WifiState& etat, const Requete& requete, std::int64_t maintenant) {
+  auto resultat = authentifier_session(etat, requete.jeton, maintenant);
+  if (const auto* r = std::get_if<Refus>(&resultat)) return refus(r->statut, r->message);
+  const auto& acceptee = std::get<SessionAcceptee>(resultat);
+  auto& cache = etat.cache_instantane;
+  if (cache.revision != etat.revision || !cache.tables || !cache.tombstones) {
+    cache.tables = std::make_shared<const std::string>(tables_en_texte(etat));
+    cache.tombstones = std::make_shared<const std::string>(texte_json(liste(etat.tombstones)));
+    cache.revision = etat.revision;
+  }
+  std::string debut = R"({"ok":true,"revision":)" + std::to_string(etat.revision);
+  debut += R"(,"structure":)" + texte_json(etat.structure);
+  debut += R"(,"compte":)" + texte_json(compte_public(acceptee.compte));
+  debut += R"(,"tables":)";
+  ReponseApi reponse;
+  reponse.morceaux = {std::make_shared<const std::string>(std::move(debut)), cache.tables,
+                      std::make_shared<const std::string>(R"(,"tombstones":)"), cache.tombstones,
+                      std::make_shared<const std::string>("}")};
+  return reponse;
+}
+
+}  // namespace interne
+
+void appliquer_snapshot(WifiState& etat, Json snapshot) {
+  if (!snapshot.is_object()) snapshot = Json::object();
+  // The member when present, moved out of the snapshot (null otherwise).
+  const auto prendre = [&snapshot](std::string_view cle) -> Json {
+    const auto it = snapshot.find(cle);
+    return it == snapshot.end() ? Json() : std::move(*it);
+  };
+  if (Json v = prendre("app_nom"); v.is_string()) etat.app_nom = v.get<std::string>();
+  if (Json v = prendre("app_version"); v.is_string()) etat.app_version = v.get<std::string>();
+  if (Json v = prendre("identifiant_paquet"); v.is_string()) etat.identifiant_paquet = v.get<std::string>();
+  if (Json v = prendre("structure"); v.is_object()) etat.structure = std::move(v);
+  if (Json v = prendre("comptes"); v.is_array() && !etat.comptes_modifies) {
+    etat.comptes.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    for (Json& session : etat.sessions) {
+      const std::string compte_id = texte_membre(session, "compte_id");
+      const auto compte = std::find_if(etat.comptes.begin(), etat.comptes.end(),
+                                       [&](const Json& c) { return membre(c, "id") == compte_id; });
+      if (compte == etat.comptes.end() || !est_actif(*compte)) session["revoquee"] = true;
+    }
+  }
+  if (Json v = prendre("invitations"); v.is_array() && !etat.invitations_modifiees) {
+    etat.invitations.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+  }
+  if (Json v = prendre("tables"); v.is_object()) {
+    std::map<std::string, Json> tables;
+    for (auto& [nom, contenu] : v.items()) tables[nom] = std::move(contenu);
+    // Accepted changes stay visible until the host has taken them.
+    for (const Json& m : etat.mutations) {
+      const std::string table = texte_membre(m, "table");
+      const std::string type = texte_membre(m, "type");
+      if (type == "upsert") {
+        poser_enregistrement(tables[table], membre(m, "record"));
+      } else if (type == "delete") {
+        if (const auto it = tables.find(table); it != tables.end()) retirer_enregistrements(it->second, texte_membre(m, "id"));
+      }
+    }
+    etat.tables = std::move(tables);
+  }
+  if (Json v = prendre("tombstones"); v.is_array()) {
+    etat.tombstones.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+  }
+  ++etat.revision;
+}
+
+Json etat_json(const WifiState& etat, bool actif, std::int64_t maintenant) {
+  Json corps = Json::object();
+  corps["actif"] = actif;
+  corps["ip"] = etat.ip;
+  corps["port"] = etat.port;
+  corps["url_base"] = actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string();
+  corps["sessions"] = sessions_actives(etat, maintenant);
+  corps["revision"] = etat.revision;
+  return corps;
+}
+
+Json tirer_mutations(WifiState& etat, std::int64_t maintenant) {
+  Json corps = Json::object();
+  corps["mutations"] = liste(etat.mutations);
+  etat.mutations.clear();
+  corps["comptes_maj"] = etat.comptes_modifies ? liste(etat.comptes) : Json();
+  etat.comptes_modifies = false;
+  corps["invitations_maj"] = etat.invitations_modifiees ? liste(etat.invitations) : Json();
+  etat.invitations_modifiees = false;
+  corps["sessions"] = sessions_actives(etat, maintenant);
+  corps["revision"] = etat.revision;
+  return corps;
+}
+
+}  // namespace okapix::lan

@@ -1,0 +1,121 @@
+#pragma once
+// Helpers shared by the API's endpoint groups (sign-in and invitations,
+// records, snapshot and pull). Internal to the LAN library.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/base/texte.hpp"
+#include "host/lan/api.hpp"
+#include "host/lan/sessions.hpp"
+
+namespace okapix::lan::interne {
+
+using host::egal_temps_constant;
+using host::minuscules;
+using host::premiers_caracteres;
+using host::rogner;
+using http::parametre_requete;
+
+inline ReponseApi refus(int statut, std::string_view message) {
+  Json corps = Json::object();
+  corps["ok"] = false;
+  corps["erreur"] = message;
+  return {statut, std::move(corps), {}};
+}
+
+inline const Json& membre(const Json& objet, std::string_view cle) {
+  static const Json absent;
+  if (!objet.is_object()) return absent;
+  const auto it = objet.find(cle);
+  return it == objet.end() ? absent : *it;
+}
+
+inline bool est_actif(const Json& compte) { return membre(compte, "actif") == true; }
+
+inline std::string texte_ou(const Json& objet, std::string_view cle, std::string_view defaut) {
+  const Json& valeur = membre(objet, cle);
+  return valeur.is_string() ? valeur.get<std::string>() : std::string(defaut);
+}
+
+inline bool texte_non_vide(const Json& objet, std::string_view cle) {
+  const Json& valeur = membre(objet, cle);
+  return valeur.is_string() && !valeur.get_ref<const std::string&>().empty();
+}
+
+inline Json* trouver_compte(WifiState& etat, const std::string& identifiant_bas) {
+  for (Json& compte : etat.comptes) {
+    if (minuscules(texte_membre(compte, "identifiant")) == identifiant_bas) return &compte;
+  }
+  return nullptr;
+}
+
+// Members shared by the salt and the invitation answers.
+inline void ajouter_acces(Json& corps, const Json& compte) {
+  corps["sel_hex"] = texte_membre(compte, "sel_hex");
+  corps["a_mot_de_passe"] = texte_non_vide(compte, "mot_de_passe_hash_hex");
+  corps["premier_acces"] = membre(compte, "premier_acces") == true;
+}
+
+inline Json liste(const std::vector<Json>& elements) {
+  Json tableau = Json::array();
+  for (const Json& e : elements) tableau.push_back(e);
+  return tableau;
+}
+
+inline Json sessions_actives(const WifiState& etat, std::int64_t maintenant) {
+  Json tableau = Json::array();
+  for (const Json& s : etat.sessions) {
+    if (session_active(s, maintenant)) tableau.push_back(s);
+  }
+  return tableau;
+}
+
+inline bool meme_id(const Json& element, const std::string& id) { return membre(element, "id") == id; }
+
+// A queued or accepted upsert laid over a table: replaces the record with the
+// same id, or goes at the end.
+inline void poser_enregistrement(Json& table, const Json& enregistrement) {
+  if (!table.is_array()) table = Json::array();
+  const std::string id = texte_membre(enregistrement, "id");
+  for (Json& element : table) {
+    if (meme_id(element, id)) {
+      element = enregistrement;
+      return;
+    }
+  }
+  table.push_back(enregistrement);
+}
+
+inline void retirer_enregistrements(Json& table, const std::string& id) {
+  if (!table.is_array()) return;
+  Json reste = Json::array();
+  for (Json& element : table) {
+    if (!meme_id(element, id)) reste.push_back(std::move(element));
+  }
+  table = std::move(reste);
+}
+
+inline void retirer_tombstones(WifiState& etat, const std::string& table, const std::string& id) {
+  std::erase_if(etat.tombstones, [&](const Json& t) { return membre(t, "table") == table && meme_id(t, id); });
+}
+
+inline std::string texte_json(const Json& valeur) { return valeur.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// ---- endpoints, by group -----------------------------------------------------
+
+// Sign-in and invitations (api_connexion.cpp).
+ReponseApi info(const WifiState& etat);
+ReponseApi sel(WifiState& etat, const Requete& requete);
+ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t maintenant);
+ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t maintenant);
+ReponseApi deconnexion(WifiState& etat, const Requete& requete);
+
+// Records (api_enregistrements.cpp).
+ReponseApi mutation(WifiState& etat, const Requete& requete, const Json& corps_requete, std::int64_t maintenant);
+
+// Snapshot and pull (api_instantane.cpp).
+ReponseApi instantane(WifiState& etat, const Requete& requete, std::int64_t maintenant);
+
+}  // namespace okapix::lan::interne

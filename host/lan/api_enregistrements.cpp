@@ -2,6 +2,8 @@
 // repeated operations.
 #include "host/lan/api_interne.hpp"
 
+#include <limits>
+
 #include "host/lan/etat_fichier.hpp"
 
 namespace okapix::lan {
@@ -49,7 +51,13 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
       corps["revision"] = etat.revision;
       return {409, std::move(corps), {}};
     }
-    nouvelle_version = (a_base && base > stockee ? base : stockee) + 1;
+    const std::int64_t precedente = a_base && base > stockee ? base : stockee;
+    // The next version must stay a 64-bit number: a base (or a stored version)
+    // at the limit is refused rather than wrapped round.
+    if (precedente == std::numeric_limits<std::int64_t>::max()) {
+      return refus(400, "Numéro de version hors limites : base_version est trop grand.");
+    }
+    nouvelle_version = precedente + 1;
     cree_le = texte_ou(*existant, "cree_le", maintenant_iso);
   }
 

@@ -491,8 +491,33 @@ INSTANTIATE_TEST_SUITE_P(
         CasMutationRefusee{"version_plus_ancienne", "bakary", "pin2", "mdp2",
                            R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","base_version":2,
                                "record":{"id":"r3","nom":"Autre"}})",
-                           409, "Conflit de version : cette fiche a été modifiée ailleurs."}),
+                           409, "Conflit de version : cette fiche a été modifiée ailleurs."},
+        CasMutationRefusee{"base_a_la_limite", "bakary", "pin2", "mdp2",
+                           R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1",
+                               "base_version":9223372036854775807,"record":{"id":"r3","nom":"Autre"}})",
+                           400, "Numéro de version hors limites : base_version est trop grand."},
+        CasMutationRefusee{"base_a_la_limite_forcee", "awa.diop", "pin1", "mdp1",
+                           R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","force":true,
+                               "base_version":9223372036854775807,"record":{"id":"r3","nom":"Autre"}})",
+                           400, "Numéro de version hors limites : base_version est trop grand."}),
     [](const auto& info) { return std::string(info.param.nom); });
+
+// A stored version already at the limit cannot be followed either, whatever the base.
+TEST(LanMutations, VersionStockeeALaLimiteRefusee) {
+  for (const Json& base : {Json(), Json(5), Json(9223372036854775807LL)}) {
+    EtatExemple e;
+    e.etat.tables["module1_artistes"][0]["version_enregistrement"] = 9223372036854775807LL;
+    const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+    const auto tables = e.etat.tables;
+    Json corps = upsert("o-lim", Json{{"id", "r3"}, {"nom", "Autre"}}, base.is_null() ? ABSENT : base);
+    corps["force"] = true;
+    const ReponseApi r = appeler(e.etat, Route::Mutate, corps, jeton);
+    EXPECT_EQ(r.statut, 400) << base;
+    EXPECT_EQ(r.corps["erreur"], "Numéro de version hors limites : base_version est trop grand.") << base;
+    EXPECT_EQ(e.etat.tables, tables) << base;
+    EXPECT_TRUE(e.etat.mutations.empty()) << base;
+  }
+}
 
 TEST(LanMutations, ConflitRendLaFicheActuelle) {
   EtatExemple e;
@@ -550,7 +575,9 @@ INSTANTIATE_TEST_SUITE_P(Cas, LanVersions,
                                            CasVersion{"base_negative_ignoree", -1, false, 4},
                                            CasVersion{"base_texte_ignoree", "1", false, 4},
                                            CasVersion{"base_flottante_entiere", 3.0, false, 4},
-                                           CasVersion{"base_flottante_ignoree", 2.5, false, 4}),
+                                           CasVersion{"base_flottante_ignoree", 2.5, false, 4},
+                                           CasVersion{"base_juste_sous_la_limite", 9223372036854775806LL, false,
+                                                      9223372036854775807LL}),
                          [](const auto& info) { return std::string(info.param.nom); });
 
 TEST(LanMutations, NouvelleFicheEnVersionUnCreeeMaintenant) {

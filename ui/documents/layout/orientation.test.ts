@@ -9,7 +9,7 @@ import {
   orientationPour,
   orientationRecommandee,
   retablirOrientations,
-} from './layout';
+} from './orientation';
 
 beforeEach(() => localStorage.clear());
 

@@ -6,6 +6,7 @@ import { EcranJournal } from '../journal-screen/EcranJournal';
 import { EcranModule } from '../workspace/EcranModule';
 import { EcranParametres } from './EcranParametres';
 import { EcranProvisoire } from './EcranProvisoire';
+import { EcranEquipe } from '../../security/EquipeEcran';
 import type { IdEcran } from './navigation';
 import { TableauDeBord } from './TableauDeBord';
 
@@ -15,7 +16,7 @@ export const CONTENU_ECRANS: Readonly<Record<IdEcran, ComponentType>> = {
   module: EcranModule,
   // Registered with their titles and rights; their content comes with their own work.
   mises_a_jour: EcranProvisoire,
-  equipe: EcranProvisoire,
+  equipe: EcranEquipe,
   journal: EcranJournal,
   formation: EcranProvisoire,
   aide: EcranAideShell,

@@ -1,0 +1,407 @@
+// The owner's team screen: collaborator creation and invitations, manual code check,
+// the accounts with their access, and the access-status document.
+import { useEffect, useState, type FormEvent } from 'react';
+import { ApercuDocument } from '../documents/ApercuDocument';
+import { imprimerDocument } from '../documents/html';
+import type { Orientation } from '../documents/layout';
+import {
+  MESSAGE_ECHEC_EXPORT,
+  MESSAGE_IMPRESSION_IMPOSSIBLE,
+  MESSAGE_IMPRESSION_PRETE,
+  messageOuDefaut,
+  type ResultatAction,
+} from '../documents/messages';
+import type { OptionsDocument } from '../documents/options';
+import { envoyerWhatsApp } from '../documents/share';
+import { APPLICATION } from '../engine/catalogue';
+import { db } from '../engine/db';
+import { texteErreur } from '../engine/erreurs';
+import { copierTexte } from '../engine/journal-screen/presse-papiers';
+import { CarteMessage, type MessageEspace } from '../kit/CarteMessage';
+import { PRIORITE_RETOUR, useShell } from '../kit/contexte';
+import { Icone } from '../kit/Icone';
+import { useChargement } from '../kit/useChargement';
+import { ROLES, type Compte } from './accounts';
+import {
+  NOM_WIFI_INITIAL,
+  ROLE_INITIAL,
+  changerAccesCollaborateur,
+  contenuDocumentEquipe,
+  creerCollaborateur,
+  invitationPourCompte,
+  messageNouvelleInvitation,
+  nomFichierEquipe,
+  telephoneInitial,
+  type RoleCollaborateur,
+} from './equipe';
+import { ComptesEquipe } from './EquipeComptes';
+import { BlocInvitation } from './EquipeInvitation';
+import {
+  abonnerChangementEquipe,
+  etatServeurEquipe,
+  lienAffiche,
+  publierApresChangementEquipe,
+  terminerSessionsWifiDuCompte,
+  urlBaseInvitation,
+} from './equipeWifi';
+import { enregistrerNouvelleInvitation, messageInvitation, validerCodeManuel, type Invitation } from './invitations';
+import { filtrerPin } from './pin';
+import { identifiantJournal } from './session';
+import './equipe.css';
+
+const OPTIONS_ROLES = ROLES.filter((r) => r.optionFormulaire !== null);
+const ORIENTATION_EQUIPE: Orientation = 'portrait';
+
+export const MESSAGE_LIEN_COPIE = "Lien d'invitation exact copié dans le presse-papiers.";
+export const MESSAGE_INVITATION_COPIEE = "Message d'invitation copié dans le presse-papiers.";
+const MESSAGE_COPIE_IMPOSSIBLE = 'Copie impossible : sélectionnez le texte et copiez-le à la main.';
+const MESSAGE_DOCUMENT_ENREGISTRE = 'État des accès enregistré.';
+
+// The invitation on display stays while the application runs, until another replaces it
+// (leaving the screen and coming back shows it again). Nothing secret is kept here.
+let invitationMemorisee: Invitation | null = null;
+
+const messageImpression = (r: ResultatAction | null) =>
+  messageOuDefaut(r, MESSAGE_IMPRESSION_PRETE, MESSAGE_IMPRESSION_IMPOSSIBLE);
+const messageExport = (r: ResultatAction | null) =>
+  messageOuDefaut(r, MESSAGE_DOCUMENT_ENREGISTRE, MESSAGE_ECHEC_EXPORT);
+
+export function EcranEquipe() {
+  const shell = useShell();
+  const [comptes, setComptes] = useState<Compte[] | null>(null);
+  const [rechargement, setRechargement] = useState(0);
+  const [message, setMessage] = useState<MessageEspace | null>(null);
+  const [occupe, setOccupe] = useState(false);
+  const [invitation, setInvitationEtat] = useState<Invitation | null>(() => invitationMemorisee);
+  const [orientationApercu, setOrientationApercu] = useState<Orientation | null>(null);
+
+  const [nomComplet, setNomComplet] = useState('');
+  const [identifiant, setIdentifiant] = useState('');
+  const [pin, setPin] = useState('');
+  const [motDePasse, setMotDePasse] = useState('');
+  const [telephone, setTelephone] = useState(() => telephoneInitial(shell.structure.paysCode));
+  const [role, setRole] = useState<RoleCollaborateur>(ROLE_INITIAL);
+  const [nomWifi, setNomWifi] = useState(NOM_WIFI_INITIAL);
+  const [codeSaisi, setCodeSaisi] = useState('');
+
+  const serveur = etatServeurEquipe();
+
+  // Opening the screen reads the accounts; so does every change made here or pulled by sharing.
+  useChargement(
+    () => db.comptes.toArray(),
+    setComptes,
+    (e) => {
+      setComptes([]);
+      setMessage({ texte: `Lecture des comptes impossible : ${texteErreur(e)}`, erreur: true });
+    },
+    [rechargement],
+  );
+  const recharger = () => setRechargement((n) => n + 1);
+  useEffect(() => abonnerChangementEquipe(() => setRechargement((n) => n + 1)), []);
+
+  const afficherInvitation = (i: Invitation) => {
+    invitationMemorisee = i;
+    setInvitationEtat(i);
+  };
+  const info = (texte: string) => setMessage({ texte });
+  const erreur = (texte: string) => setMessage({ texte, erreur: true });
+
+  /** Runs one operation at a time; a failure becomes the screen's message. */
+  const operation = async (travail: () => Promise<void>, echec: string) => {
+    if (occupe) return;
+    setOccupe(true);
+    try {
+      await travail();
+    } catch (e) {
+      erreur(`${echec} : ${texteErreur(e)}`);
+    } finally {
+      setOccupe(false);
+    }
+  };
+
+  const creer = (ev: FormEvent) => {
+    ev.preventDefault();
+    void operation(async () => {
+      const r = await creerCollaborateur(
+        { nomComplet, identifiant, pin, motDePasse, telephone, role },
+        urlBaseInvitation(etatServeurEquipe()),
+        identifiantJournal(),
+      );
+      if (!r.ok) {
+        erreur(r.message);
+        return;
+      }
+      afficherInvitation(r.invitation);
+      setNomComplet('');
+      setIdentifiant('');
+      setMotDePasse('');
+      setPin('');
+      recharger();
+      await publierApresChangementEquipe();
+      info(r.message);
+    }, 'Création du collaborateur impossible');
+  };
+
+  const inviter = (compte: Compte) =>
+    void operation(async () => {
+      const nouvelle = invitationPourCompte(compte, urlBaseInvitation(etatServeurEquipe()));
+      await enregistrerNouvelleInvitation(nouvelle);
+      afficherInvitation(nouvelle);
+      await publierApresChangementEquipe();
+      info(messageNouvelleInvitation(nouvelle));
+    }, "Création de l'invitation impossible");
+
+  const changerAcces = (compte: Compte, actif: boolean) =>
+    void operation(async () => {
+      const r = await changerAccesCollaborateur(compte.id, actif, identifiantJournal());
+      recharger();
+      if (!r.ok) {
+        erreur(r.message);
+        return;
+      }
+      await terminerSessionsWifiDuCompte(compte.id, actif);
+      info(r.message);
+    }, "Modification de l'accès impossible");
+
+  const valider = (ev: FormEvent) => {
+    ev.preventDefault();
+    void operation(async () => {
+      const r = await validerCodeManuel(codeSaisi);
+      if (!r.ok) {
+        erreur(r.message);
+        return;
+      }
+      setCodeSaisi('');
+      info(r.message);
+    }, "Vérification de l'invitation impossible");
+  };
+
+  const lien = invitation ? lienAffiche(invitation, serveur) : '';
+  const texteInvitation = invitation
+    ? messageInvitation(APPLICATION.nom, { ...invitation, lien_local: lien }, nomWifi, shell.compte.nom_complet)
+    : '';
+  const copier = async (texte: string, succes: string) => {
+    if (await copierTexte(texte)) info(succes);
+    else erreur(MESSAGE_COPIE_IMPOSSIBLE);
+  };
+  const whatsApp = async () => {
+    if (!invitation) return;
+    const r = await envoyerWhatsApp(texteInvitation, invitation.telephone_whatsapp);
+    info(r.message);
+  };
+
+  const options = (orientation: Orientation): OptionsDocument => ({
+    ...contenuDocumentEquipe(comptes ?? [], etatServeurEquipe(), orientation),
+    structure: shell.structure,
+  });
+  const imprimer = () => {
+    try {
+      info(messageImpression(imprimerDocument(options(ORIENTATION_EQUIPE))));
+    } catch {
+      erreur(messageImpression(null));
+    }
+  };
+
+  return (
+    <>
+      <div className="equipe-entete">
+        <h1 className="titre-page masque-sur-telephone">Équipe & Wi-Fi local</h1>
+        <div className="rangee-boutons">
+          <button
+            type="button"
+            className="btn btn-secondaire"
+            disabled={comptes === null}
+            onClick={() => setOrientationApercu(ORIENTATION_EQUIPE)}
+          >
+            <Icone nom="apercu" />
+            Aperçu & PDF A4
+          </button>
+          <button type="button" className="btn btn-secondaire" disabled={comptes === null} onClick={imprimer}>
+            <Icone nom="imprimer" />
+            Imprimer
+          </button>
+        </div>
+      </div>
+
+      {message && <CarteMessage message={message.texte} erreur={message.erreur} onFermer={() => setMessage(null)} />}
+
+      {invitation && (
+        <BlocInvitation
+          invitation={invitation}
+          lien={lien}
+          message={texteInvitation}
+          onCopierLien={() => void copier(lien, MESSAGE_LIEN_COPIE)}
+          onCopierMessage={() => void copier(texteInvitation, MESSAGE_INVITATION_COPIEE)}
+          onWhatsApp={() => void whatsApp()}
+        />
+      )}
+
+      <div className="equipe-grille">
+        <section className="carte groupe-parametres" aria-labelledby="equipe-creation-titre">
+          <h2 id="equipe-creation-titre">Créer un collaborateur & générer son invitation (15 min)</h2>
+          <form className="formulaire" onSubmit={creer} noValidate aria-busy={occupe}>
+            <div className="grille-champs">
+              <div className="champ">
+                <label htmlFor="eq-nom">Nom complet *</label>
+                <input
+                  id="eq-nom"
+                  className="saisie"
+                  autoComplete="off"
+                  value={nomComplet}
+                  onChange={(e) => setNomComplet(e.target.value)}
+                />
+              </div>
+              <div className="champ">
+                <label htmlFor="eq-identifiant">Identifiant *</label>
+                <input
+                  id="eq-identifiant"
+                  className="saisie"
+                  autoComplete="off"
+                  autoCapitalize="none"
+                  spellCheck={false}
+                  value={identifiant}
+                  onChange={(e) => setIdentifiant(e.target.value)}
+                />
+              </div>
+              <div className="champ">
+                <label htmlFor="eq-pin">PIN (6 chiffres) *</label>
+                <input
+                  id="eq-pin"
+                  className="saisie chiffres"
+                  type="password"
+                  inputMode="numeric"
+                  autoComplete="new-password"
+                  maxLength={6}
+                  value={pin}
+                  onChange={(e) => setPin(filtrerPin(e.target.value))}
+                />
+              </div>
+              <div className="champ">
+                <label htmlFor="eq-mdp">Mot de passe *</label>
+                <input
+                  id="eq-mdp"
+                  className="saisie"
+                  type="password"
+                  autoComplete="new-password"
+                  placeholder="6 caractères min."
+                  value={motDePasse}
+                  onChange={(e) => setMotDePasse(e.target.value)}
+                />
+              </div>
+              <div className="champ">
+                <label htmlFor="eq-tel">N° WhatsApp</label>
+                <input
+                  id="eq-tel"
+                  className="saisie chiffres"
+                  type="tel"
+                  inputMode="tel"
+                  autoComplete="off"
+                  value={telephone}
+                  onChange={(e) => setTelephone(e.target.value)}
+                />
+              </div>
+              <div className="champ">
+                <label htmlFor="eq-role">Rôle</label>
+                <select
+                  id="eq-role"
+                  className="saisie"
+                  value={role}
+                  onChange={(e) => setRole(e.target.value as RoleCollaborateur)}
+                >
+                  {OPTIONS_ROLES.map((r) => (
+                    <option key={r.code} value={r.code}>
+                      {r.optionFormulaire}
+                    </option>
+                  ))}
+                </select>
+              </div>
+              <div className="champ pleine-largeur">
+                <label htmlFor="eq-wifi">Nom Wi-Fi</label>
+                <input
+                  id="eq-wifi"
+                  className="saisie"
+                  autoComplete="off"
+                  value={nomWifi}
+                  onChange={(e) => setNomWifi(e.target.value)}
+                />
+              </div>
+            </div>
+            <div className="actions-formulaire">
+              <button type="submit" className="btn btn-primaire" disabled={occupe} aria-busy={occupe}>
+                {occupe ? <span className="roue" aria-hidden="true" /> : <Icone nom="equipe" />}
+                Créer collaborateur & invitation 15 min
+              </button>
+            </div>
+          </form>
+        </section>
+
+        <div className="equipe-colonne">
+          <section className="carte groupe-parametres equipe-attente" aria-labelledby="equipe-wifi-titre">
+            <h2 id="equipe-wifi-titre" className="equipe-titre-icone">
+              <Icone nom="wifi" />
+              Partage Wi-Fi local
+            </h2>
+            <p className="groupe-texte">
+              Le démarrage du serveur Wi-Fi local et les appareils connectés prendront place ici. D'ici là, les
+              liens d'invitation utilisent l'adresse de cette interface.
+            </p>
+          </section>
+
+          <section className="carte groupe-parametres" aria-labelledby="equipe-code-titre">
+            <h2 id="equipe-code-titre">Vérifier un code d'invitation (15 minutes)</h2>
+            <form className="equipe-validation" onSubmit={valider} noValidate>
+              <input
+                className="saisie chiffres equipe-saisie-code"
+                aria-label="Code d'invitation à vérifier"
+                placeholder="Code à 6 chiffres"
+                inputMode="numeric"
+                autoComplete="off"
+                maxLength={6}
+                value={codeSaisi}
+                onChange={(e) => setCodeSaisi(filtrerPin(e.target.value))}
+              />
+              <button type="submit" className="btn btn-primaire" disabled={occupe}>
+                <Icone nom="check" />
+                Valider l'invitation
+              </button>
+            </form>
+          </section>
+        </div>
+      </div>
+
+      <section className="carte groupe-parametres" aria-labelledby="equipe-comptes-titre">
+        <h2 id="equipe-comptes-titre">Comptes de l'équipe</h2>
+        <ComptesEquipe
+          comptes={comptes}
+          cartes={shell.disposition === 'telephone'}
+          occupe={occupe}
+          onInviter={inviter}
+          onChangerAcces={changerAcces}
+        />
+      </section>
+
+      <section className="carte groupe-parametres equipe-attente" aria-labelledby="equipe-paquets-titre">
+        <h2 id="equipe-paquets-titre">Paquets de synchronisation</h2>
+        <p className="groupe-texte">
+          L'export et l'import des paquets de synchronisation (.json) entre appareils prendront place ici.
+        </p>
+      </section>
+
+      {orientationApercu && (
+        <ApercuDocument
+          orientation={orientationApercu}
+          construire={(orientation) => ({
+            options: options(orientation),
+            nomFichierPdf: nomFichierEquipe(orientation),
+            nomEnregistrement: () => nomFichierEquipe(orientation),
+          })}
+          onChangerOrientation={setOrientationApercu}
+          messageExport={messageExport}
+          messageImpression={messageImpression}
+          prioriteRetour={PRIORITE_RETOUR.apercu}
+          onFermer={() => setOrientationApercu(null)}
+        />
+      )}
+    </>
+  );
+}

@@ -46,6 +46,14 @@ describe('viewer', () => {
     expect(bouton('Préc.')).toHaveProperty('disabled', true);
   });
 
+  it('the stage and the sheet receive the document palette', () => {
+    render(<ApercuA4 {...proprietes()} />);
+    const voile = screen.getByRole('dialog').parentElement as HTMLElement;
+    expect(voile.style.getPropertyValue('--doc-bleu')).toBe('#1D3F91');
+    expect(voile.style.getPropertyValue('--doc-scene')).toBe('#334155');
+    expect(voile.contains(document.querySelector('.feuille-a4'))).toBe(true);
+  });
+
   it('pages through the screen pages; totals and signature on the last only', () => {
     render(<ApercuA4 {...proprietes()} />);
     fireEvent.click(bouton('Suiv.'));

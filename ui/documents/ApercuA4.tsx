@@ -23,6 +23,7 @@ import {
 import { FeuilleA4, type ModeOfficiel } from './FeuilleA4';
 import { libelleCourtOrientation, type Orientation } from './layout';
 import type { OptionsDocument } from './options';
+import { variablesPalette } from './palette';
 import { partagerFichier } from './share';
 import './apercu.css';
 
@@ -51,6 +52,8 @@ export interface ProprietesApercu extends Omit<OptionsDocument, 'signable'> {
 }
 
 const ORIENTATIONS: readonly Orientation[] = ['portrait', 'landscape'];
+// The stage and the sheet take the document colours from the one palette.
+const COULEURS_DOCUMENT = variablesPalette();
 
 export function ApercuA4(p: ProprietesApercu) {
   const orientation: Orientation = p.orientation === 'landscape' ? 'landscape' : 'portrait';
@@ -213,7 +216,7 @@ export function ApercuA4(p: ProprietesApercu) {
   const partageDisponible = !!(p.onPartager || p.genererPdfBase64);
 
   return (
-    <div className="apercu-voile">
+    <div className="apercu-voile" style={COULEURS_DOCUMENT}>
       <div
         ref={refDialogue}
         className={`apercu-dialogue${pleinEcran ? ' plein-ecran' : ''}`}

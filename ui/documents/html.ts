@@ -10,7 +10,6 @@ import {
 import {
   alignementCorps,
   alignementEntete,
-  BLEU,
   boitesParRangee,
   estImageDataUrl,
   fonctionSignataire,
@@ -20,7 +19,6 @@ import {
   logoAffiche,
   MENTION_SOMME,
   nomSignataire,
-  OR,
   type OptionsDocument,
   type PaireFiche,
   type SectionDocument,
@@ -28,6 +26,7 @@ import {
   villeOuBlanc,
   visuelsSignature,
 } from './options';
+import { PALETTE as C } from './palette';
 
 /** Every text put into an HTML document goes through this. */
 export function echapperHtml(valeur: unknown): string {
@@ -48,59 +47,59 @@ function styles(options: OptionsDocument): string {
   return `
 @page { size: A4 ${paysage ? 'landscape' : 'portrait'}; margin: ${profil.margeCssMm}mm; }
 * { box-sizing: border-box; }
-html, body { margin: 0; background: #FFFFFF; }
-body { font-family: Inter, Arial, sans-serif; color: #111318; font-size: 12px;
+html, body { margin: 0; background: ${C.blanc}; }
+body { font-family: Inter, Arial, sans-serif; color: ${C.texte}; font-size: 12px;
   -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-.bande { height: 5px; background: linear-gradient(90deg, ${BLEU} 0 74%, ${OR} 74% 100%); margin-bottom: 10px; }
+.bande { height: 5px; background: linear-gradient(90deg, ${C.bleu} 0 74%, ${C.or} 74% 100%); margin-bottom: 10px; }
 .entete { display: grid; grid-template-columns: 1fr auto 1fr; gap: 14px; align-items: start;
-  padding-bottom: 12px; border-bottom: 2px solid ${BLEU}; margin-bottom: 16px; }
-.org { font-weight: 800; font-size: 15px; color: ${BLEU}; }
+  padding-bottom: 12px; border-bottom: 2px solid ${C.bleu}; margin-bottom: 16px; }
+.org { font-weight: 800; font-size: 15px; color: ${C.bleu}; }
 .logo img { max-height: 54px; max-width: 110px; display: block; }
-.mentions { text-align: right; font-size: 11.5px; color: #334155; line-height: 1.35; }
-h1 { text-align: center; font-size: 16px; color: ${BLEU}; margin: 0 0 12px; text-transform: uppercase; }
+.mentions { text-align: right; font-size: 11.5px; color: ${C.mentions}; line-height: 1.35; }
+h1 { text-align: center; font-size: 16px; color: ${C.bleu}; margin: 0 0 12px; text-transform: uppercase; }
 .boites { display: grid; grid-template-columns: repeat(${boitesParRangee(options.orientation)}, 1fr);
   gap: 8px 10px; margin-bottom: 12px; }
-.boite { border: 0.75pt solid #CBD5E1; border-radius: 5px; padding: 6px 9px; background: #F8FAFC;
+.boite { border: 0.75pt solid ${C.bordureBoite}; border-radius: 5px; padding: 6px 9px; background: ${C.fondClair};
   break-inside: avoid; page-break-inside: avoid; }
-.boite.montant { background: #EEF2FF; }
+.boite.montant { background: ${C.fondMontant}; }
 .boite.large { grid-column: 1 / -1; }
-.boite .libelle { font-size: 9.5px; font-weight: 700; color: #475569; text-transform: uppercase; }
-.boite .valeur { font-size: 12px; font-weight: 600; color: #111318; overflow-wrap: anywhere; }
-.boite.montant .valeur { font-weight: 800; color: ${BLEU}; text-align: right;
+.boite .libelle { font-size: 9.5px; font-weight: 700; color: ${C.secondaire}; text-transform: uppercase; }
+.boite .valeur { font-size: 12px; font-weight: 600; color: ${C.texte}; overflow-wrap: anywhere; }
+.boite.montant .valeur { font-weight: 800; color: ${C.bleu}; text-align: right;
   font-variant-numeric: tabular-nums; }
-table { width: 100%; border-collapse: collapse; border: 1pt solid #64748B;
+table { width: 100%; border-collapse: collapse; border: 1pt solid ${C.traitExterieur};
   font-size: ${paysage ? 11 : 12}px; margin-bottom: 10px; }
 thead { display: table-header-group; }
 tr { break-inside: avoid; page-break-inside: avoid; }
-th { color: #FFFFFF; background: ${BLEU}; border: 0.75pt solid #93A8D8; font-weight: 700; }
-td { border: 0.75pt solid #94A3B8; overflow-wrap: break-word; }
-tbody tr:nth-child(even) td { background: #F8FAFC; }
-tbody tr.totaux td { background: #E4E7EC; font-weight: 700; }${
+th { color: ${C.blanc}; background: ${C.bleu}; border: 0.75pt solid ${C.traitEntete}; font-weight: 700; }
+td { border: 0.75pt solid ${C.traitInterieur}; overflow-wrap: break-word; }
+tbody tr:nth-child(even) td { background: ${C.fondClair}; }
+tbody tr.totaux td { background: ${C.fondTotaux}; font-weight: 700; }${
     options.hauteurLigneMinPt
       ? `\ntbody tr:not(.totaux) td { height: ${options.hauteurLigneMinPt}pt; }`
       : ''
   }
 .section { margin: 4px 0 10px; break-inside: avoid; page-break-inside: avoid; }
 .section.simple, .section.juridique { border-radius: 6px; padding: 8px 10px; }
-.section.simple { border: 0.75pt solid #CBD5E1; background: #F8FAFC; }
-.section.juridique { border: 0.75pt solid ${OR}; background: #FFFBEB; }
-.section h2 { font-size: 12.5px; color: ${BLEU}; margin: 0 0 6px; }
+.section.simple { border: 0.75pt solid ${C.bordureBoite}; background: ${C.fondClair}; }
+.section.juridique { border: 0.75pt solid ${C.or}; background: ${C.fondJuridique}; }
+.section h2 { font-size: 12.5px; color: ${C.bleu}; margin: 0 0 6px; }
 .section p, .section li { font-size: 11.5px; line-height: 1.45; margin: 0 0 5px; }
 .section ul { margin: 2px 0 4px; padding-left: 18px; }
-.somme { border: 0.75pt solid ${BLEU}; background: #EEF2FF; border-radius: 5px; padding: 8px 10px;
+.somme { border: 0.75pt solid ${C.bleu}; background: ${C.fondMontant}; border-radius: 5px; padding: 8px 10px;
   font-size: 11.5px; margin: 8px 0; break-inside: avoid; }
 .signature { width: 270px; margin: 18px 0 0 auto; text-align: center; font-size: 12px;
   break-inside: avoid; page-break-inside: avoid; }
-.signature .lieu { color: #475569; margin-bottom: 5px; }
+.signature .lieu { color: ${C.secondaire}; margin-bottom: 5px; }
 .signature .fonction { font-weight: 700; margin-bottom: 8px; }
 .signature .visuels { display: flex; justify-content: center; align-items: center; gap: 12px; }
 .signature .visuels img.sig { max-height: 66px; max-width: 130px; }
 .signature .visuels img.cachet { max-height: 76px; max-width: 76px; }
-.signature .importee { font-size: 10px; font-style: italic; color: #64748B; margin: 4px 0; }
-.signature .reserve { font-size: 11px; color: #64748B; margin: 26px 0 34px; }
-.signature .signataire { font-weight: 800; color: ${BLEU}; }
-.pied { margin-top: 14px; border-top: 1px solid #CBD5E1; padding-top: 4px; display: flex;
-  justify-content: space-between; font-size: 10.5px; color: #5A6070; }
+.signature .importee { font-size: 10px; font-style: italic; color: ${C.grisArdoise}; margin: 4px 0; }
+.signature .reserve { font-size: 11px; color: ${C.grisArdoise}; margin: 26px 0 34px; }
+.signature .signataire { font-weight: 800; color: ${C.bleu}; }
+.pied { margin-top: 14px; border-top: 1px solid ${C.bordureBoite}; padding-top: 4px; display: flex;
+  justify-content: space-between; font-size: 10.5px; color: ${C.gris}; }
 `;
 }
 

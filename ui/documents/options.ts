@@ -67,8 +67,6 @@ export interface OptionsDocument {
   hauteurLigneMinPt?: number;
 }
 
-export const BLEU = '#1D3F91';
-export const OR = '#E8A808';
 export const MENTION_SOMME = 'Arrêté le présent document à la somme de :';
 
 export const libelleFormatA4 = (orientation: Orientation | undefined): string =>

@@ -22,7 +22,6 @@ import {
 import {
   alignementCorps,
   alignementEntete,
-  BLEU,
   boitesParRangee,
   fonctionSignataire,
   insecable,
@@ -31,7 +30,6 @@ import {
   logoAffiche,
   MENTION_SOMME,
   nomSignataire,
-  OR,
   type OptionsDocument,
   type PaireFiche,
   rangeesPaires,
@@ -41,23 +39,29 @@ import {
   villeOuBlanc,
   visuelsSignature,
 } from './options';
+import { PALETTE } from './palette';
 
 export type DefinitionPdf = TDocumentDefinitions;
 
-const TEXTE = '#111318';
-const SECONDAIRE = '#475569';
-const MENTIONS = '#334155';
-const PIED = '#5A6070';
-const ESPACE_RESERVE = '#64748B';
-const FOND_CLAIR = '#F8FAFC';
-const FOND_MONTANT = '#EEF2FF';
-const FOND_TOTAUX = '#E4E7EC';
-const FOND_JURIDIQUE = '#FFFBEB';
-const BORDURE_BOITE = '#CBD5E1';
-const TRAIT_INTERIEUR = '#94A3B8';
-const TRAIT_EXTERIEUR = '#64748B';
+const {
+  bleu: BLEU,
+  or: OR,
+  texte: TEXTE,
+  secondaire: SECONDAIRE,
+  mentions: MENTIONS,
+  gris: PIED,
+  grisArdoise: ESPACE_RESERVE,
+  fondClair: FOND_CLAIR,
+  fondMontant: FOND_MONTANT,
+  fondTotaux: FOND_TOTAUX,
+  fondJuridique: FOND_JURIDIQUE,
+  bordureBoite: BORDURE_BOITE,
+  traitInterieur: TRAIT_INTERIEUR,
+  traitExterieur: TRAIT_EXTERIEUR,
+  blanc: BLANC,
+} = PALETTE;
 
-const BLANC: Content = { text: '' };
+const VIDE: Content = { text: '' };
 
 /** A one-cell frame: fill, line width and colour, inner padding. */
 function cadre(
@@ -177,7 +181,7 @@ function boitesFiche(paires: readonly PaireFiche[], orientation: Orientation): C
     r.pleineLargeur
       ? boitePleineLargeur(r.paires[0] as PaireFiche)
       : {
-          columns: r.paires.map((p) => ({ width: '*', stack: [p ? boite(p) : BLANC] })),
+          columns: r.paires.map((p) => ({ width: '*', stack: [p ? boite(p) : VIDE] })),
           columnGap: 8,
           margin: [0, 0, 0, 6],
         },
@@ -247,7 +251,7 @@ function tableau(options: OptionsDocument, orientation: Orientation): Content {
       orientation,
     ),
     bold: true,
-    color: '#FFFFFF',
+    color: BLANC,
     fillColor: BLEU,
   }));
   const corps: TableCell[][] = (options.lignes ?? []).map((ligne, l) =>

@@ -290,9 +290,13 @@ describe('conflicts', () => {
 
     expect(await resoudreConflit(c, choix, 'chef', rafraichir)).toEqual({ ok: true, message: texte });
     const ecrit = await lire(ARTISTES, id);
-    const { op_uuid: _op, modifie_le: _modifie, ...inchanges } = fiche(id);
-    expect(ecrit).toMatchObject({ ...inchanges, defraiement_sortie: montant, version_enregistrement: 5 });
-    expect(ecrit?.op_uuid).toMatch(UUID_V4);
+    expect(ecrit).toEqual({
+      ...fiche(id),
+      defraiement_sortie: montant,
+      version_enregistrement: 5,
+      op_uuid: expect.stringMatching(UUID_V4),
+      modifie_le: expect.any(String),
+    });
     expect(Date.parse(String(ecrit?.modifie_le))).toBeGreaterThanOrEqual(avant - 1);
     expect((await journal()).at(-1)).toEqual([action, `${ARTISTES}:${id}`, 'version=5']);
     expect(await verifierJournal()).toMatchObject({ intact: true });

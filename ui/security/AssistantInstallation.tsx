@@ -1,8 +1,6 @@
 // First start: the two-step assistant that creates the owner and the organisation.
-import { useEffect, useState, type ChangeEvent, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { APPLICATION } from '../engine/catalogue';
-import { PAYS } from '../engine/money';
-import { libellePays } from '../engine/settings';
 import { Icone } from '../kit/Icone';
 import {
   construireStructure,
@@ -12,11 +10,23 @@ import {
   verifierAssistant,
   type BrouillonAssistant,
 } from './assistant';
+import { ChampsIdentite, type ChampIdentite } from './ChampsIdentite';
 import { filtrerPin } from './pin';
 import { creerCompteProprietaire } from './proprietaire';
 import { texteErreur } from '../engine/erreurs';
 
 type ChampTexte = Exclude<keyof BrouillonAssistant, 'etape'>;
+type ChampStructure = Exclude<ChampTexte, 'identifiant'>;
+
+const CHAMPS_ETAPE_1: readonly ChampIdentite<ChampStructure>[] = [
+  { cle: 'paysCode', id: 'a-pays', libelle: 'Pays et devise (CFA / RDC hors ligne) *' },
+];
+const CHAMPS_ETAPE_2: readonly ChampIdentite<ChampStructure>[] = [
+  { cle: 'nomOrganisme', id: 'a-nom', libelle: 'Nom de votre structure' },
+  { cle: 'villeSignature', id: 'a-ville', libelle: 'Ville de signature' },
+  { cle: 'signataireNom', id: 'a-signataire', libelle: 'Nom complet du signataire' },
+  { cle: 'signataireFonction', id: 'a-fonction', libelle: 'Fonction du signataire' },
+];
 
 export function AssistantInstallation() {
   const [brouillon, setBrouillon] = useState<BrouillonAssistant>(lireBrouillonAssistant);
@@ -28,8 +38,8 @@ export function AssistantInstallation() {
     ecrireBrouillonAssistant(brouillon);
   }, [brouillon]);
 
-  const changer = (cle: ChampTexte) => (e: ChangeEvent<HTMLInputElement | HTMLSelectElement>) => {
-    setBrouillon((b) => ({ ...b, [cle]: e.target.value }));
+  const changer = (cle: ChampTexte, valeur: string) => {
+    setBrouillon((b) => ({ ...b, [cle]: valeur }));
     setMessage('');
   };
   const etape = (n: 1 | 2) => () => {
@@ -84,7 +94,7 @@ export function AssistantInstallation() {
                   className="saisie"
                   autoComplete="username"
                   value={brouillon.identifiant}
-                  onChange={changer('identifiant')}
+                  onChange={(e) => changer('identifiant', e.target.value)}
                 />
               </div>
               <div className="champ">
@@ -103,46 +113,10 @@ export function AssistantInstallation() {
                   }}
                 />
               </div>
-              <div className="champ">
-                <label htmlFor="a-pays">Pays et devise (CFA / RDC hors ligne) *</label>
-                <select id="a-pays" className="saisie" value={brouillon.paysCode} onChange={changer('paysCode')}>
-                  {PAYS.map((p) => (
-                    <option key={p.code} value={p.code}>
-                      {libellePays(p)}
-                    </option>
-                  ))}
-                </select>
-              </div>
+              <ChampsIdentite champs={CHAMPS_ETAPE_1} valeurs={brouillon} onChange={changer} />
             </>
           ) : (
-            <>
-              <div className="champ">
-                <label htmlFor="a-nom">Nom de votre structure</label>
-                <input id="a-nom" className="saisie" value={brouillon.nomOrganisme} onChange={changer('nomOrganisme')} />
-              </div>
-              <div className="champ">
-                <label htmlFor="a-ville">Ville de signature</label>
-                <input id="a-ville" className="saisie" value={brouillon.villeSignature} onChange={changer('villeSignature')} />
-              </div>
-              <div className="champ">
-                <label htmlFor="a-signataire">Nom complet du signataire</label>
-                <input
-                  id="a-signataire"
-                  className="saisie"
-                  value={brouillon.signataireNom}
-                  onChange={changer('signataireNom')}
-                />
-              </div>
-              <div className="champ">
-                <label htmlFor="a-fonction">Fonction du signataire</label>
-                <input
-                  id="a-fonction"
-                  className="saisie"
-                  value={brouillon.signataireFonction}
-                  onChange={changer('signataireFonction')}
-                />
-              </div>
-            </>
+            <ChampsIdentite champs={CHAMPS_ETAPE_2} valeurs={brouillon} onChange={changer} />
           )}
           {message && (
             <p className="message-erreur" role="alert">

@@ -1,0 +1,148 @@
+import { useState } from 'react';
+import { useShell } from '../../../kit/contexte';
+import { Icone } from '../../../kit/Icone';
+import { texteErreur } from '../../erreurs';
+import { BORNES_ECART, BORNES_HAUTEUR, affichageParDefaut, type Affichage } from '../../settings';
+import { effacerExemples, genererExemples } from '../../store';
+import { appliquerAffichage, lireAffichage } from '../preferences';
+import type { ProprietesOnglet } from './actions';
+
+/** Form display (applied at once), updates, and the example records. */
+export function OngletAffichage({ actions, visible }: ProprietesOnglet) {
+  const shell = useShell();
+  const { compte } = shell;
+  const { executer, occupe } = actions;
+  const telephone = shell.dispositionTelephone;
+  const unite = telephone ? 'dp' : 'px';
+  const [affichage, setAffichage] = useState<Affichage>(() => lireAffichage(compte.id, telephone));
+
+  const changerAffichage = (valeurs: Partial<Affichage>) =>
+    setAffichage(appliquerAffichage({ ...affichage, ...valeurs }, compte.id, telephone));
+
+  const exemples = (creer: boolean) =>
+    executer(async () => {
+      try {
+        const n = creer
+          ? await genererExemples(compte.identifiant)
+          : await effacerExemples(compte.identifiant);
+        shell.signalerChangementDonnees();
+        await shell.rafraichirCompteurs();
+        return {
+          ok: true,
+          message: creer
+            ? `${n} exemples créés.`
+            : `${n} exemples supprimés (vos fiches réelles sont préservées).`,
+        };
+      } catch (e) {
+        return { ok: false, message: `Opération sur les exemples impossible : ${texteErreur(e)}` };
+      }
+    });
+
+  const defaut = affichageParDefaut(telephone);
+
+  if (!visible) return null;
+  return (
+    <section className="carte groupe-parametres" aria-labelledby="g-affichage">
+      <h2 id="g-affichage">Affichage des formulaires, sauvegardes chiffrées et mises à jour</h2>
+      <div className="curseurs">
+        <div className="champ">
+          <label htmlFor="p-hauteur">
+            Hauteur ({affichage.hauteurChampPx} {unite})
+          </label>
+          <input
+            id="p-hauteur"
+            type="range"
+            min={BORNES_HAUTEUR.min}
+            max={BORNES_HAUTEUR.max}
+            value={affichage.hauteurChampPx}
+            onChange={(e) =>
+              changerAffichage({
+                hauteurChampPx: Number(e.target.value),
+                personnaliseParUtilisateur: true,
+              })
+            }
+          />
+        </div>
+        <div className="champ">
+          <label htmlFor="p-ecart">
+            Écart libellé ({affichage.espacementLibellePx} {unite})
+          </label>
+          <input
+            id="p-ecart"
+            type="range"
+            min={BORNES_ECART.min}
+            max={BORNES_ECART.max}
+            value={affichage.espacementLibellePx}
+            onChange={(e) =>
+              changerAffichage({
+                espacementLibellePx: Number(e.target.value),
+                personnaliseParUtilisateur: true,
+              })
+            }
+          />
+        </div>
+      </div>
+      <div className="apercu-affichage">
+        <h3>Aperçu immédiat (mémorisé pour votre compte)</h3>
+        <div className="champ">
+          <label id="p-exemple-libelle">Exemple de libellé</label>
+          {/* Not an input: on a phone the sample text wraps instead of being cut off. */}
+          <div
+            id="p-exemple"
+            className="saisie saisie-exemple"
+            role="textbox"
+            aria-readonly="true"
+            aria-labelledby="p-exemple-libelle"
+          >
+            {telephone
+              ? 'Saisie 40 dp / 2 dp — compacte et confortable'
+              : 'Saisie confortable 16 px — hauteur et espacement appliqués'}
+          </div>
+        </div>
+      </div>
+      <div className="rangee-boutons">
+        <button
+          type="button"
+          className="btn btn-secondaire"
+          onClick={() => changerAffichage({ ...defaut })}
+        >
+          <Icone nom="retablir" />
+          {telephone ? 'Rétablir (40 dp / 2 dp)' : 'Rétablir les valeurs par défaut'}
+        </button>
+      </div>
+      <div className="sous-groupe">
+        <div className="rangee-boutons">
+          <button
+            type="button"
+            className="btn btn-secondaire"
+            onClick={() => shell.ouvrirEcran('mises_a_jour')}
+          >
+            <Icone nom="mises_a_jour" />
+            Mises à jour & Nouveautés
+          </button>
+          {/* Encrypted backup and restore buttons arrive with the backups. */}
+        </div>
+        <div className="rangee-boutons">
+          <button
+            type="button"
+            className="btn btn-secondaire"
+            disabled={occupe}
+            onClick={() => exemples(true)}
+          >
+            <Icone nom="exemples" />
+            Générer des exemples
+          </button>
+          <button
+            type="button"
+            className="btn btn-secondaire"
+            disabled={occupe}
+            onClick={() => exemples(false)}
+          >
+            <Icone nom="corbeille" />
+            Effacer les exemples
+          </button>
+        </div>
+      </div>
+    </section>
+  );
+}

@@ -105,7 +105,6 @@ export function AssistantInstallation() {
                   type="password"
                   inputMode="numeric"
                   autoComplete="new-password"
-                  maxLength={6}
                   value={pin}
                   onChange={(ev) => {
                     setPin(filtrerPin(ev.target.value));

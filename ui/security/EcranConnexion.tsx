@@ -137,7 +137,6 @@ export function EcranConnexion({ raison }: { raison: string }) {
               inputMode="numeric"
               autoComplete="current-password"
               placeholder="••••••"
-              maxLength={LONGUEUR_PIN}
               value={pin}
               readOnly={enCours}
               aria-invalid={erreurPin}

@@ -57,6 +57,10 @@ describe('PIN field', () => {
     ['٠١٢', ''],
     ['1234567', '123456'],
     ['0000001', '000000'],
+    // pasted in a written form: the separators go before the six digits are kept
+    ['12 34 56', '123456'],
+    ['12-34-56', '123456'],
+    ['123 456 789', '123456'],
   ])('%j keeps %j', (saisi, garde) => {
     expect(filtrerPin(saisi)).toBe(garde);
   });

@@ -65,6 +65,14 @@ describe('viewer', () => {
     expect(bouton('Suiv.')).toHaveProperty('disabled', true);
   });
 
+  it('column shares become column widths of the sheet', () => {
+    render(<ApercuA4 {...proprietes({ largeursColonnes: [1, 4] })} />);
+    const largeurs = [...document.querySelectorAll<HTMLElement>('.feuille-tableau col')].map(
+      (c) => c.style.width,
+    );
+    expect(largeurs).toEqual(['20%', '80%']);
+  });
+
   it('record boxes show one page; the amount in words closes it', () => {
     render(
       <ApercuA4

@@ -13,6 +13,7 @@ import {
   MENTION_SOMME,
   nomSignataire,
   type OptionsDocument,
+  pourcentagesColonnes,
   titreMajuscules,
   villeOuBlanc,
   visuelsSignature,
@@ -106,8 +107,16 @@ function Tableau({ options, page, numero, total }: ProprietesFeuille) {
     padding: PADDING_CSS[a?.pad ?? densite],
   });
   const derniere = numero === total;
+  const parts = pourcentagesColonnes(options);
   return (
     <table className="feuille-tableau">
+      {parts && (
+        <colgroup>
+          {parts.map((p, c) => (
+            <col key={c} style={{ width: `${p}%` }} />
+          ))}
+        </colgroup>
+      )}
       <thead>
         <tr>
           {entetes.map((t, c) => (

@@ -110,6 +110,16 @@ describe('printable page', () => {
     );
   });
 
+  it('column shares become column widths; none without them', () => {
+    const tableau = { entetes: ['A', 'B'], lignes: [['1', '2']] };
+    const avec = page(base({ ...tableau, largeursColonnes: [1, 3] }));
+    expect([...avec.querySelectorAll('col')].map((c) => c.getAttribute('style'))).toEqual([
+      'width:25%',
+      'width:75%',
+    ]);
+    expect(page(base(tableau)).querySelector('col')).toBeNull();
+  });
+
   it('record boxes: amounts and full-width boxes are marked', () => {
     const d = page(
       base({

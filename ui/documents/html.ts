@@ -21,6 +21,7 @@ import {
   nomSignataire,
   type OptionsDocument,
   type PaireFiche,
+  pourcentagesColonnes,
   type SectionDocument,
   titreMajuscules,
   villeOuBlanc,
@@ -150,7 +151,11 @@ function tableau(options: OptionsDocument): string {
           ),
         ).join('')}</tr>`
       : '';
-  return `<table><thead><tr>${tete}</tr></thead><tbody>${corps}${totaux}</tbody></table>`;
+  const parts = pourcentagesColonnes(options);
+  const colonnes = parts
+    ? `<colgroup>${parts.map((p) => `<col style="width:${p}%">`).join('')}</colgroup>`
+    : '';
+  return `<table>${colonnes}<thead><tr>${tete}</tr></thead><tbody>${corps}${totaux}</tbody></table>`;
 }
 
 function boite(p: PaireFiche): string {

@@ -61,6 +61,8 @@ export interface OptionsDocument {
   alignementsEntetes?: readonly (SurchargeAlignement | AlignementCellule)[];
   alignementsCellules?: readonly (readonly (SurchargeAlignement | AlignementCellule)[])[];
   densiteTableau?: Densite;
+  /** Relative shares of the table width, one per column; equal shares when absent. */
+  largeursColonnes?: readonly number[];
   sections?: readonly SectionDocument[];
   signable?: boolean;
   /** Lowest height of the table's body rows, in points (room to write by hand). */
@@ -148,6 +150,19 @@ export function rangeesPaires(
 
 export const boitesParRangee = (orientation: Orientation | undefined): number =>
   orientation === 'landscape' ? 3 : 2;
+
+/**
+ * Column widths as percentages of the table width, from `largeursColonnes`; null (equal
+ * shares) when they are absent, do not match the columns or are not all positive.
+ */
+export function pourcentagesColonnes(options: OptionsDocument): number[] | null {
+  const parts = options.largeursColonnes;
+  const n = options.entetes?.length ?? 0;
+  if (!parts || parts.length !== n || n === 0) return null;
+  if (!parts.every((p) => Number.isFinite(p) && p > 0)) return null;
+  const somme = parts.reduce((a, b) => a + b, 0);
+  return parts.map((p) => Math.round((p / somme) * 1e6) / 1e4);
+}
 
 /** Horizontal alignment of a header cell: its own, the column's, else left. */
 export function alignementEntete(options: OptionsDocument, colonne: number): AlignementH {

@@ -132,6 +132,24 @@ describe('table', () => {
     });
   });
 
+  const quatre = ['*', '*', '*', '*'];
+  it.each([
+    [
+      [24, 19, 10, 47],
+      ['24%', '19%', '10%', '47%'],
+    ],
+    [
+      [1, 1, 2, 4],
+      ['12.5%', '12.5%', '25%', '50%'],
+    ],
+    [[1, 2, 3], quatre],
+    [[1, 0, 1, 1], quatre],
+    [[1, Number.NaN, 1, 1], quatre],
+  ])('column shares %j give the widths %j', (parts, largeurs) => {
+    const t = tableauDe({ ...liste(4, 'landscape'), largeursColonnes: parts });
+    expect(t.table.widths).toEqual(largeurs);
+  });
+
   it('shades every second body row and closes with the totals row', () => {
     const t = tableauDe({
       ...liste(3, 'landscape', 4),

@@ -32,6 +32,7 @@ import {
   nomSignataire,
   type OptionsDocument,
   type PaireFiche,
+  pourcentagesColonnes,
   rangeesPaires,
   type SectionDocument,
   type StructureDocument,
@@ -283,7 +284,8 @@ function tableau(options: OptionsDocument, orientation: Orientation): Content {
     table: {
       headerRows: 1,
       dontBreakRows: true,
-      widths: Array.from({ length: n }, () => '*'),
+      widths:
+        pourcentagesColonnes(options)?.map((p) => `${p}%`) ?? Array.from({ length: n }, () => '*'),
       heights: (ligne: number) =>
         ligne > 0 && options.hauteurLigneMinPt ? options.hauteurLigneMinPt : 'auto',
       body,

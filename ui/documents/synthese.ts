@@ -24,6 +24,7 @@ export interface OptionsSynthese {
   lignes: string[][];
   ligneTotaux: string[];
   alignements: ('left' | 'center' | 'right')[];
+  largeursColonnes: number[];
   signable: boolean;
 }
 
@@ -104,6 +105,9 @@ export function construireSynthese(
     lignes,
     ligneTotaux: ['TOTAL GÉNÉRAL', '', nombre(total), ''],
     alignements: ['left', 'left', 'right', 'left'],
+    // Room goes to the indicator texts rather than to the counts, so that the rows stay
+    // short and the signature block keeps its place on the page.
+    largeursColonnes: [24, 19, 10, 47],
     signable: true,
   };
   return { options, nomFichier: `Synthese-fkr-${orientation}.pdf` };

@@ -1,0 +1,115 @@
+// The synthesis report as a real PDF, read back with poppler: one page, signature under the table.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, describe, expect, it } from 'vitest';
+import { CATALOGUE, type ValeursEnregistrement } from '../engine/catalogue';
+import { exemples } from '../engine/fixtures.test-utils';
+import type { Structure } from '../engine/settings';
+import type { Orientation } from './layout';
+import { PNG, STRUCTURE } from './fixtures.test-utils';
+import { definitionDocument, produirePdf } from './pdf';
+import { construireSynthese, type EnregistrementsParModule } from './synthese';
+
+const dossier = mkdtempSync(join(tmpdir(), 'fkr-synthese-'));
+afterAll(() => rmSync(dossier, { recursive: true, force: true }));
+
+interface Mot {
+  page: number;
+  y: number;
+  texte: string;
+}
+
+/** Every word of the PDF with its page (from 1) and top position in points. */
+function mots(chemin: string): { pages: number; mots: Mot[] } {
+  const xml = execFileSync('pdftotext', ['-bbox', chemin, '-'], { encoding: 'utf8' });
+  const resultat: Mot[] = [];
+  let page = 0;
+  for (const ligne of xml.split('\n')) {
+    if (ligne.includes('<page ')) page += 1;
+    const m = /<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>([^<]*)<\/word>/.exec(ligne);
+    if (m) resultat.push({ page, y: Number(m[1]), texte: m[2] });
+  }
+  return { pages: page, mots: resultat };
+}
+
+const premier = (liste: Mot[], texte: string): Mot => {
+  const m = liste.find((x) => x.texte === texte);
+  if (!m) throw new Error(`« ${texte} » absent du PDF`);
+  return m;
+};
+
+let numero = 0;
+async function synthesePdf(
+  parModule: EnregistrementsParModule,
+  structure: Structure,
+  orientation: Orientation,
+) {
+  const { options } = construireSynthese(parModule, structure, false, orientation);
+  const chemin = join(dossier, `synthese-${(numero += 1)}.pdf`);
+  writeFileSync(chemin, Buffer.from(await produirePdf(definitionDocument(options)), 'base64'));
+  return mots(chemin);
+}
+
+const EXEMPLES = Object.fromEntries(CATALOGUE.map((m) => [m.id, exemples(m)]));
+
+// Real records whose amounts run into the billions: the longest indicator texts.
+const GROS_MONTANTS = Object.fromEntries(
+  CATALOGUE.map((m) => [
+    m.id,
+    exemples(m).map((e): ValeursEnregistrement => {
+      const gonfle = Object.fromEntries(
+        m.champs
+          .filter((c) => ['montant', 'decimal', 'entier'].includes(c.type))
+          .map((c) => [c.cle, 1_234_567_890]),
+      );
+      return { ...e, ...gonfle, est_exemple: false };
+    }),
+  ]),
+);
+
+const AVEC_VISUELS: Structure = {
+  ...STRUCTURE,
+  afficherLogo: true,
+  logoDataUrl: PNG,
+  apposerSignature: true,
+  signatureDataUrl: PNG,
+  apposerCachet: true,
+  cachetDataUrl: PNG,
+};
+
+describe('synthesis report PDF', () => {
+  it.each([
+    ['examples', 'landscape', EXEMPLES, STRUCTURE],
+    ['examples', 'portrait', EXEMPLES, STRUCTURE],
+    ['examples with logo, signature and stamp', 'landscape', EXEMPLES, AVEC_VISUELS],
+    ['examples with logo, signature and stamp', 'portrait', EXEMPLES, AVEC_VISUELS],
+    ['amounts in billions', 'landscape', GROS_MONTANTS, STRUCTURE],
+    ['amounts in billions', 'portrait', GROS_MONTANTS, STRUCTURE],
+  ] as const)(
+    '%s, %s: one page, the signature block under the totals row',
+    async (_cas, orientation, donnees, structure) => {
+      const { pages, mots: m } = await synthesePdf(donnees, structure, orientation);
+      expect(pages).toBe(1);
+      const totaux = premier(m, 'GÉNÉRAL');
+      const lieu = premier(m, 'Fait');
+      const signataire = premier(m, 'Mabiala');
+      expect([lieu.page, signataire.page]).toEqual([1, 1]);
+      expect(lieu.y).toBeGreaterThan(totaux.y);
+      expect(signataire.y).toBeGreaterThan(lieu.y);
+      expect(
+        m.some((x) => x.texte === `${orientation === 'landscape' ? 'Paysage' : 'Portrait'}`),
+      ).toBe(true);
+    },
+    60_000,
+  );
+
+  it('a header too tall to leave room moves the whole block to the next page, never split', async () => {
+    const niveaux = Array.from({ length: 14 }, (_, i) => `Niveau ${i + 1}`);
+    const { pages, mots: m } = await synthesePdf(EXEMPLES, { ...STRUCTURE, niveaux }, 'landscape');
+    expect(pages).toBe(2);
+    expect(premier(m, 'GÉNÉRAL').page).toBe(1);
+    expect([premier(m, 'Fait').page, premier(m, 'Mabiala').page]).toEqual([2, 2]);
+  }, 60_000);
+});

@@ -1,0 +1,97 @@
+// The dashboard's synthesis report in landscape, end to end in Chromium: the viewer, the
+// downloaded PDF (read back with poppler and rendered to a picture) and the printed page.
+import { expect, test, type Page } from '@playwright/test';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chargerExemples } from './espace-outils';
+import { creerProprietaire, TAILLES } from './outils';
+
+const CAPTURES = process.env.OKAPIX_CAPTURES ?? join(tmpdir(), 'okapix-captures');
+mkdirSync(CAPTURES, { recursive: true });
+const dossier = mkdtempSync(join(tmpdir(), 'fkr-e2e-synthese-'));
+test.afterAll(() => rmSync(dossier, { recursive: true, force: true }));
+
+/** Page (from 1) and top position of the first word equal to `texte`, from pdftotext. */
+function position(chemin: string, texte: string): { page: number; y: number } {
+  const xml = execFileSync('pdftotext', ['-bbox', chemin, '-'], { encoding: 'utf8' });
+  let page = 0;
+  for (const ligne of xml.split('\n')) {
+    if (ligne.includes('<page ')) page += 1;
+    const m = /<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>([^<]*)<\/word>/.exec(ligne);
+    if (m && m[2] === texte) return { page, y: Number(m[1]) };
+  }
+  throw new Error(`« ${texte} » absent de ${chemin}`);
+}
+
+const nombrePages = (chemin: string): number =>
+  Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [chemin], { encoding: 'utf8' }))?.[1]);
+
+/** One page; the signature block below the totals row on that page. */
+function verifierUnePage(chemin: string): void {
+  expect(nombrePages(chemin)).toBe(1);
+  const totaux = position(chemin, 'GÉNÉRAL');
+  const lieu = position(chemin, 'Fait');
+  expect(lieu.page).toBe(1);
+  expect(lieu.y).toBeGreaterThan(totaux.y);
+}
+
+async function ouvrirSynthesePaysage(page: Page) {
+  await creerProprietaire(page);
+  await chargerExemples(page);
+  await page.getByRole('button', { name: 'Rapport PDF / Imprimer la synthèse' }).click();
+  const v = page.getByRole('dialog', { name: /^Visualiseur PDF A4 : Rapport de synthèse — / });
+  await v.getByRole('radio', { name: 'Paysage' }).click();
+  await expect(v.getByText('A4 Paysage · Page 1 sur 1')).toBeVisible();
+  return v;
+}
+
+test.use({ viewport: TAILLES.bureau });
+
+test('landscape synthesis: one page with its signature block, in the viewer, the PDF and the printout', async ({
+  page,
+}) => {
+  const v = await ouvrirSynthesePaysage(page);
+  await expect(v.getByText('Signature et cachet')).toBeVisible();
+  await v.getByRole('button', { name: 'Page', exact: true }).click();
+  await page.screenshot({ path: join(CAPTURES, 'documents-synthese-paysage-1280.png') });
+
+  const telechargement = page.waitForEvent('download');
+  await v.getByRole('button', { name: 'Enregistrer PDF' }).click();
+  const d = await telechargement;
+  expect(d.suggestedFilename()).toBe('Synthese-fkr-landscape.pdf');
+  const pdf = join(dossier, 'synthese.pdf');
+  writeFileSync(pdf, readFileSync(await d.path()));
+  verifierUnePage(pdf);
+  execFileSync('pdftoppm', [
+    '-r',
+    '70',
+    '-png',
+    '-singlefile',
+    pdf,
+    join(CAPTURES, 'documents-synthese-paysage-pdf'),
+  ]);
+
+  // "Imprimer" writes the printable page into a hidden frame: print that page to PDF.
+  await v.getByRole('button', { name: 'Imprimer' }).click();
+  await expect(v.getByRole('status')).toHaveText(/envoyé vers l'imprimante/);
+  const cadre = page.frames().find((f) => f !== page.mainFrame());
+  if (!cadre) throw new Error("pas de cadre d'impression");
+  const html = await cadre.content();
+  expect(html).toContain('RAPPORT DE SYNTHÈSE');
+  const impression = await page.context().newPage();
+  await impression.setContent(html);
+  const imprime = join(dossier, 'impression.pdf');
+  writeFileSync(imprime, await impression.pdf({ preferCSSPageSize: true, printBackground: true }));
+  await impression.close();
+  verifierUnePage(imprime);
+  execFileSync('pdftoppm', [
+    '-r',
+    '60',
+    '-png',
+    '-singlefile',
+    imprime,
+    join(CAPTURES, 'documents-synthese-paysage-impression'),
+  ]);
+});

@@ -9,7 +9,7 @@ import { ajouterEntreeJournal } from '../engine/journal';
 import { appliquerTombstones, lireTombstones, type Tombstone } from '../engine/store';
 import { plateformeExecution } from '../native/bridge';
 import { enregistrerFichier } from '../native/files';
-import { ajouterConflits, retirerConflit, type ChoixConflit, type Conflit } from './conflits';
+import { ajouterConflits, retirerConflit, versionDe, type ChoixConflit, type Conflit } from './conflits';
 
 export const TYPE_PAQUET = 'application/json';
 export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
@@ -50,12 +50,6 @@ function estObjet(valeur: unknown): valeur is Record<string, unknown> {
 
 /** "sync-fkr-<ms>.json". */
 export const nomFichierPaquet = (ms: number): string => `sync-fkr-${ms}.json`;
-
-/** A record's version; 1 where it is missing, as the store starts counting at 1. */
-export function versionDe(r: { version_enregistrement?: unknown }): number {
-  const v = Number(r.version_enregistrement);
-  return r.version_enregistrement !== undefined && r.version_enregistrement !== null && Number.isFinite(v) ? v : 1;
-}
 
 /** JSON text with members sorted at every level: equal content gives equal text. */
 function texteCanonique(valeur: unknown): string {

@@ -45,13 +45,19 @@ describe('countries', () => {
     }
   });
 
-  it.each([
+  it.each<[unknown, string, string]>([
     ['CG', 'République du Congo', '+242'],
     ['CM', 'Cameroun', '+237'],
     ['CD', 'République démocratique du Congo', '+243'],
     ['ci', "Côte d'Ivoire", '+225'],
+    [' sn ', 'Sénégal', '+221'],
     ['FR', 'République du Congo', '+242'],
     ['', 'République du Congo', '+242'],
+    // a stored settings record may hold anything under its country key
+    [null, 'République du Congo', '+242'],
+    [undefined, 'République du Congo', '+242'],
+    [242, 'République du Congo', '+242'],
+    [{ code: 'CM' }, 'République du Congo', '+242'],
   ])('paysParCode(%j) gives %s', (code, nom, indicatif) => {
     expect(paysParCode(code)).toMatchObject({ nom, indicatif });
   });

@@ -48,7 +48,13 @@ export const PAYS: readonly Pays[] = Object.freeze([
 /** The default country when a code is unknown. */
 export const PAYS_PAR_DEFAUT: Pays = PAYS[2];
 
-export function paysParCode(code: string): Pays {
+/**
+ * The country of a code, without regard to case or surrounding spaces. The code often comes
+ * from a stored settings record, which may hold null or anything else: an unknown or missing
+ * code gives the default country.
+ */
+export function paysParCode(code: unknown): Pays {
+  if (typeof code !== 'string') return PAYS_PAR_DEFAUT;
   const cherche = code.trim().toUpperCase();
   return PAYS.find((p) => p.code === cherche) ?? PAYS_PAR_DEFAUT;
 }

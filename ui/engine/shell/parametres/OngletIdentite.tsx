@@ -7,6 +7,7 @@ import {
 import { identifiantJournal } from '../../../security/session';
 import { useShell } from '../../../kit/contexte';
 import { Icone } from '../../../kit/Icone';
+import { paysParCode } from '../../money';
 import { appliquerPays, enregistrerStructure } from '../../settings';
 import type { ProprietesOnglet } from './actions';
 
@@ -24,7 +25,8 @@ export function OngletIdentite({ actions, visible }: ProprietesOnglet) {
   const { structure } = useShell();
   const [identite, setIdentite] = useState(() => ({
     nomOrganisme: structure.nomOrganisme,
-    paysCode: structure.paysCode,
+    // A stored code that names no country shows, and saves, the default one.
+    paysCode: paysParCode(structure.paysCode).code,
     devise: structure.devise,
     mentionsDroite: structure.mentionsDroite,
     villeSignature: structure.villeSignature,

@@ -1,6 +1,6 @@
 // Per-module alignment and padding of table cells, editable cell by cell, column by column
 // or for the whole table, kept on the device.
-import { lireJsonLocal, ecrireLocal } from '../../kit/stockage';
+import { ecrireReglage, lireReglage } from './stockage';
 
 export type AlignementH = 'left' | 'center' | 'right';
 export type AlignementV = 'top' | 'middle' | 'bottom';
@@ -89,7 +89,7 @@ export function nettoyerAlignements(valeur: unknown): ReglagesAlignement {
 }
 
 function lireTousAlignements(): Record<string, unknown> {
-  const stocke = lireJsonLocal(CLE_ALIGNEMENTS);
+  const stocke = lireReglage(CLE_ALIGNEMENTS);
   return estObjet(stocke) ? stocke : {};
 }
 
@@ -109,7 +109,7 @@ export function enregistrerAlignements(
     ...Object.entries(lireTousAlignements()).filter(([cle]) => cle !== moduleId),
     [moduleId, propres],
   ]);
-  ecrireLocal(CLE_ALIGNEMENTS, JSON.stringify(tous));
+  ecrireReglage(CLE_ALIGNEMENTS, tous);
   return propres;
 }
 

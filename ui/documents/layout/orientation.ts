@@ -1,5 +1,5 @@
 // Default page orientation per document kind, kept on the device.
-import { lireJsonLocal, ecrireLocal, supprimerLocal } from '../../kit/stockage';
+import { ecrireReglage, lireReglage, supprimerReglage } from './stockage';
 
 export type Orientation = 'portrait' | 'landscape';
 export type TypeDocument = 'fiche' | 'liste' | 'vierge' | 'contrat';
@@ -45,7 +45,7 @@ const estOrientation = (v: unknown): v is Orientation => v === 'portrait' || v =
 /** Stored preferences, member by member; anything invalid or unreadable takes its default. */
 export function lireOrientations(): PreferencesOrientation {
   const defaut = orientationsParDefaut();
-  const stocke = lireJsonLocal(CLE_ORIENTATIONS);
+  const stocke = lireReglage(CLE_ORIENTATIONS);
   if (!stocke || typeof stocke !== 'object') return defaut;
   const s = stocke as Record<string, unknown>;
   const membre = (cle: keyof PreferencesOrientation): Orientation => {
@@ -89,11 +89,11 @@ export function memoriserOrientation(
   orientation: Orientation,
 ): PreferencesOrientation {
   const prefs = { ...lireOrientations(), [type]: orientation, derniere: orientation };
-  ecrireLocal(CLE_ORIENTATIONS, JSON.stringify(prefs));
+  ecrireReglage(CLE_ORIENTATIONS, prefs);
   return annoncer(prefs);
 }
 
 export function retablirOrientations(): PreferencesOrientation {
-  supprimerLocal(CLE_ORIENTATIONS);
+  supprimerReglage(CLE_ORIENTATIONS);
   return annoncer(orientationsParDefaut());
 }

@@ -301,6 +301,16 @@ export function EcranEquipe() {
                 />
               </div>
               <div className="champ">
+                <label htmlFor="eq-wifi">Nom Wi-Fi</label>
+                <input
+                  id="eq-wifi"
+                  className="saisie"
+                  autoComplete="off"
+                  value={nomWifi}
+                  onChange={(e) => setNomWifi(e.target.value)}
+                />
+              </div>
+              <div className="champ pleine-largeur">
                 <label htmlFor="eq-role">Rôle</label>
                 <select
                   id="eq-role"
@@ -314,16 +324,6 @@ export function EcranEquipe() {
                     </option>
                   ))}
                 </select>
-              </div>
-              <div className="champ pleine-largeur">
-                <label htmlFor="eq-wifi">Nom Wi-Fi</label>
-                <input
-                  id="eq-wifi"
-                  className="saisie"
-                  autoComplete="off"
-                  value={nomWifi}
-                  onChange={(e) => setNomWifi(e.target.value)}
-                />
               </div>
             </div>
             <div className="actions-formulaire">

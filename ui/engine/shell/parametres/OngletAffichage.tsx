@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useShell } from '../../../kit/contexte';
 import { Icone } from '../../../kit/Icone';
+import { CommandesSauvegarde } from '../../../security/DialogueSauvegarde';
 import { texteErreur } from '../../erreurs';
 import { BORNES_ECART, BORNES_HAUTEUR, affichageParDefaut, type Affichage } from '../../settings';
 import { effacerExemples, genererExemples } from '../../store';
@@ -120,7 +121,10 @@ export function OngletAffichage({ actions, visible }: ProprietesOnglet) {
             <Icone nom="mises_a_jour" />
             Mises à jour & Nouveautés
           </button>
-          {/* Encrypted backup and restore buttons arrive with the backups. */}
+          <CommandesSauvegarde
+            onResultat={(r) => void executer(() => Promise.resolve(r))}
+            desactive={occupe}
+          />
         </div>
         <div className="rangee-boutons">
           <button

@@ -182,15 +182,13 @@ export function TableLarge(p: ProprietesLarge) {
                 className={estCible(p.modeAlignement, LIGNE_ENTETE, c.cle) ? 'cible-alignement' : undefined}
                 onDoubleClick={p.modeAlignement ? () => p.modeAlignement?.choisir(LIGNE_ENTETE, c.cle, true) : undefined}
               >
-                <button
-                  type="button"
-                  className="entete-tri"
+                <EnteteTri
+                  libelle={c.libelle}
+                  titre={c.libelle}
+                  marque={p.tri.colonne === c.cle ? (p.tri.sens === 'asc' ? '[A-Z]' : '[Z-A]') : ''}
+                  alignement={alignementEffectif(p.alignements, LIGNE_ENTETE, c.cle, c.type).h}
                   onClick={() => (p.modeAlignement?.actif ? p.modeAlignement.choisir(LIGNE_ENTETE, c.cle, false) : p.trier(c.cle))}
-                  title={c.libelle}
-                >
-                  {c.libelle}
-                  {p.tri.colonne === c.cle ? (p.tri.sens === 'asc' ? ' [A-Z]' : ' [Z-A]') : ''}
-                </button>
+                />
               </th>
             ))}
             <th className="col-actions">Actions</th>
@@ -205,6 +203,39 @@ export function TableLarge(p: ProprietesLarge) {
         </tbody>
       </table>
     </div>
+  );
+}
+
+const JUSTIFICATION = { left: 'flex-start', center: 'center', right: 'flex-end' } as const;
+
+/**
+ * A sortable header: the label takes at most two lines (then an ellipsis) and the sort
+ * marker never breaks and is never cut; it goes under the label when no room is left beside it.
+ */
+function EnteteTri({
+  libelle,
+  titre,
+  marque,
+  alignement,
+  onClick,
+}: {
+  libelle: string;
+  titre: string;
+  marque: string;
+  alignement: keyof typeof JUSTIFICATION;
+  onClick: () => void;
+}) {
+  return (
+    <button type="button" className="entete-tri" onClick={onClick} title={titre} style={{ justifyContent: JUSTIFICATION[alignement] }}>
+      <span className="tri-libelle">{libelle}</span>
+      {/* The space between them is the gap on screen, and a space in the header's text. */}
+      {marque && (
+        <>
+          {' '}
+          <span className="tri-marque">{marque}</span>
+        </>
+      )}
+    </button>
   );
 }
 
@@ -301,10 +332,13 @@ export function TableTelephone(p: ProprietesTelephone) {
             </th>
             {colonnes.map((c) => (
               <th key={c.cle} style={{ textAlign: ALIGNEMENT_CSS[alignementColonne(c)] }} aria-sort={ariaTri(p.tri, c.cle)}>
-                <button type="button" className="entete-tri" onClick={() => p.trier(c.cle)} title={c.libelle}>
-                  {enteteCourt(c)}
-                  {p.tri.colonne === c.cle ? (p.tri.sens === 'asc' ? ' ▲' : ' ▼') : ''}
-                </button>
+                <EnteteTri
+                  libelle={enteteCourt(c)}
+                  titre={c.libelle}
+                  marque={p.tri.colonne === c.cle ? (p.tri.sens === 'asc' ? '▲' : '▼') : ''}
+                  alignement={ALIGNEMENT_CSS[alignementColonne(c)]}
+                  onClick={() => p.trier(c.cle)}
+                />
               </th>
             ))}
             <th className="col-menu">

@@ -82,7 +82,7 @@ struct WifiRuntime {
   std::shared_ptr<WifiState> etat = std::make_shared<WifiState>();
   std::shared_ptr<SuiviEcoute> ecoute = std::make_shared<SuiviEcoute>();
   // The desktop shell's asset access: the embedded table. Null or empty means
-  // no embedded table, only the "../dist" fallback.
+  // no embedded table (only the development folder, when one is named).
   std::shared_ptr<const LectureRessource> ressources =
       std::make_shared<const LectureRessource>(&host::lire_ressource);
   // Listening address: all IPv4 interfaces, or the loopback in tests.

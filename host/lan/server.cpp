@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -21,7 +23,16 @@ struct Partage {
   std::shared_ptr<std::mutex> verrou;
   std::shared_ptr<WifiState> etat;
   std::shared_ptr<const LectureRessource> ressources;
+  std::optional<std::filesystem::path> dossier_developpement;
 };
+
+// Only the embedded interface goes to the LAN, unless a developer names a
+// folder of interface files to serve after it.
+std::optional<std::filesystem::path> dossier_developpement() {
+  const char* valeur = std::getenv(VARIABLE_DOSSIER_DEVELOPPEMENT);
+  if (valeur == nullptr || *valeur == '\0') return std::nullopt;
+  return std::filesystem::path(valeur);
+}
 
 http::ReponseHttp repondre(const http::Requete& requete, const Partage& partage) {
   const Route route = router(requete.methode, requete.chemin);
@@ -31,7 +42,7 @@ http::ReponseHttp repondre(const http::Requete& requete, const Partage& partage)
     case Route::MethodeRefusee:
       return {405, std::string(http::TYPE_TEXTE), "Method Not Allowed"};
     case Route::Interface: {
-      http::ReponseHttp reponse = http::repondre_interface(requete.chemin, partage.ressources.get(), "../dist");
+      http::ReponseHttp reponse = http::repondre_interface(requete.chemin, partage.ressources.get(), partage.dossier_developpement);
       reponse.tete_seule = requete.methode == "HEAD";
       return reponse;
     }
@@ -94,7 +105,7 @@ std::variant<http::Ecoute, std::string> ouvrir_ecoute(const std::string& adresse
 std::optional<std::string> lancer_boucle_acceptation(const WifiRuntime& runtime, http::Descripteur ecoute) {
   runtime.ecoute->boucles.fetch_add(1);
   const std::uint64_t generation = runtime.ecoute->generation.load();
-  const Partage partage{runtime.verrou, runtime.etat, runtime.ressources};
+  const Partage partage{runtime.verrou, runtime.etat, runtime.ressources, dossier_developpement()};
   auto gerer = std::make_shared<const http::Gestionnaire>(
       [partage](const http::Requete& requete) { return repondre(requete, partage); });
   try {

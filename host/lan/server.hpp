@@ -14,6 +14,10 @@ namespace okapix::lan {
 inline constexpr std::uint16_t PORT_PAR_DEFAUT = 47820;
 inline constexpr int PORTS_ESSAYES = 10;
 
+// Development only: a folder of interface files served when the embedded
+// table lacks a path. Unset, only the embedded interface is served.
+inline constexpr const char* VARIABLE_DOSSIER_DEVELOPPEMENT = "OKAPIX_UI_DEV_DIR";
+
 // The IPv4 address of this machine that collaborators can reach, found by
 // asking the system how it would route to common gateways; "127.0.0.1" when none.
 std::string detecter_ip_locale();

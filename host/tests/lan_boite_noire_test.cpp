@@ -35,15 +35,16 @@ struct Installation {
     std::filesystem::create_directories(travail);
     ecrire(racine.chemin() / "dist" / "favicon.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
     ecrire(racine.chemin() / "dist" / "index.html", "<html><head><title>t</title></head><body></body></html>");
+    ecrire(racine.chemin() / "dist" / "dev-seul.svg", "<svg id=\"dev\"/>");
     ecrire(racine.chemin() / "secret.txt", "secret");
     ecrire(instantane, snapshot_exemple(okapix::lan::maintenant_ms()).dump());
   }
-  std::unique_ptr<ProcessusServeur> lancer(std::uint16_t port) {
+  std::unique_ptr<ProcessusServeur> lancer(std::uint16_t port, const std::vector<std::string>& environnement = {}) {
     return std::make_unique<ProcessusServeur>(
         OKAPIX_LAN_SERVEUR,
         std::vector<std::string>{"--port", std::to_string(port), "--instantane", instantane.string(), "--etat",
                                  etat.string(), "--boucle-locale"},
-        travail.string());
+        travail.string(), environnement);
   }
 };
 
@@ -54,9 +55,9 @@ struct Lance {
   std::uint16_t port = 0;
 };
 
-Lance lancer(Installation& installation, std::uint16_t port) {
+Lance lancer(Installation& installation, std::uint16_t port, const std::vector<std::string>& environnement = {}) {
   Lance l;
-  l.processus = installation.lancer(port);
+  l.processus = installation.lancer(port, environnement);
   const auto ligne = l.processus->ligne(10'000ms);
   EXPECT_TRUE(ligne.has_value()) << "pas de ligne d'état";
   if (!ligne) return l;
@@ -188,6 +189,29 @@ TEST_F(LanBoiteNoireHttp, ClientsFautifsCoupesSansReponse) {
   EXPECT_FALSE(envoyer_brut(lance_->port, "GET\r\n\r\n", 9000ms).recue);
   // The server still answers others.
   EXPECT_EQ(envoyer(lance_->port, "GET", "/api/wifi/info").statut, 200);
+}
+
+// Files beside the working folder are never served to the LAN; a development
+// folder is served only when OKAPIX_UI_DEV_DIR names it.
+TEST(LanBoiteNoire, DossierDeDeveloppementSeulementSurDemande) {
+  struct Cas {
+    const char* nom;
+    bool avec_variable;
+    int statut;
+    const char* corps;
+  };
+  for (const Cas& cas : {Cas{"sans_variable", false, 404, "Not Found"}, Cas{"variable", true, 200, "<svg id=\"dev\"/>"}}) {
+    Installation installation;
+    std::vector<std::string> environnement;
+    if (cas.avec_variable) environnement.push_back("OKAPIX_UI_DEV_DIR=" + (installation.racine.chemin() / "dist").string());
+    Lance l = lancer(installation, port_libre(), environnement);
+    ASSERT_NE(l.port, 0) << cas.nom;
+    const ReponseBrute r = envoyer(l.port, "GET", "/dev-seul.svg");
+    EXPECT_EQ(r.statut, cas.statut) << cas.nom;
+    EXPECT_EQ(r.corps, cas.corps) << cas.nom;
+    // The embedded interface is served either way.
+    EXPECT_EQ(envoyer(l.port, "GET", "/favicon.svg").statut, 200) << cas.nom;
+  }
 }
 
 TEST(LanBoiteNoire, DuCollaborateurAuPosteEtRetour) {

@@ -137,13 +137,18 @@ inline ReponseBrute envoyer(std::uint16_t port, const std::string& methode, cons
 // The server-only program with pipes on its standard input and output.
 class ProcessusServeur {
  public:
+  // `environnement`: "NOM=valeur" entries added to this process's environment.
   ProcessusServeur(const std::string& programme, const std::vector<std::string>& arguments,
-                   const std::string& dossier_travail) {
+                   const std::string& dossier_travail, const std::vector<std::string>& environnement = {}) {
     // Built before fork: the child only calls async-signal-safe functions.
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(programme.c_str()));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+    for (const auto& e : environnement) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     int entree[2];
     int sortie[2];
     if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) return;
@@ -152,7 +157,7 @@ class ProcessusServeur {
       ::dup2(entree[0], 0);
       ::dup2(sortie[1], 1);
       if (::chdir(dossier_travail.c_str()) != 0) ::_exit(126);
-      ::execv(programme.c_str(), argv.data());
+      ::execve(programme.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(entree[0]);

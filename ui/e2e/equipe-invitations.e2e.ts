@@ -325,6 +325,18 @@ test.describe('team screen on the desktop', () => {
     await expect(page.getByText('Awa Mabiala (Gestionnaire)')).toBeVisible();
   });
 
+  test('the sync package export of the screen saves its file and reports in the message card', async ({ page }) => {
+    await creerProprietaire(page);
+    await ouvrirEquipe(page);
+    const telechargement = page.waitForEvent('download');
+    await page.getByRole('button', { name: 'Exporter paquet sync (.json)' }).click();
+    const nom = (await telechargement).suggestedFilename();
+    expect(nom).toMatch(/^sync-fkr-\d+\.json$/);
+    await expect(info(page)).toHaveText(
+      `Paquet de synchronisation exporté (incluant 0 suppression(s)). Fichier « ${nom} » téléchargé.`,
+    );
+  });
+
   test('the access-status document opens in portrait with its reference, columns and rows', async ({ page }) => {
     await creerProprietaire(page);
     await ouvrirEquipe(page);

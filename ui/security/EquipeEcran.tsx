@@ -34,6 +34,7 @@ import {
   telephoneInitial,
   type RoleCollaborateur,
 } from './equipe';
+import { CommandesPaquetSync, ConflitsEnAttente } from './DialogueConflits';
 import { ComptesEquipe } from './EquipeComptes';
 import { BlocInvitation } from './EquipeInvitation';
 import {
@@ -104,6 +105,7 @@ export function EcranEquipe() {
     setInvitationEtat(i);
   };
   const info = (texte: string) => setMessage({ texte });
+  const resultat = (r: { ok: boolean; message: string }) => setMessage({ texte: r.message, erreur: !r.ok });
   const erreur = (texte: string) => setMessage({ texte, erreur: true });
 
   /** Runs one operation at a time; a failure becomes the screen's message. */
@@ -380,12 +382,17 @@ export function EcranEquipe() {
         />
       </section>
 
-      <section className="carte groupe-parametres equipe-attente" aria-labelledby="equipe-paquets-titre">
+      <section className="carte groupe-parametres" aria-labelledby="equipe-paquets-titre">
         <h2 id="equipe-paquets-titre">Paquets de synchronisation</h2>
         <p className="groupe-texte">
-          L'export et l'import des paquets de synchronisation (.json) entre appareils prendront place ici.
+          Sans Wi-Fi commun, échangez les registres entre deux appareils par un fichier .json ; les fiches modifiées
+          des deux côtés sont présentées une à une pour arbitrage.
         </p>
+        <div className="rangee-boutons">
+          <CommandesPaquetSync desactive={occupe} onResultat={resultat} />
+        </div>
       </section>
+      <ConflitsEnAttente onResultat={resultat} />
 
       {orientationApercu && (
         <ApercuDocument

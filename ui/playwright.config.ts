@@ -12,8 +12,8 @@ export default defineConfig({
   expect: { timeout: 10_000 },
   fullyParallel: false,
   workers: 1,
-  // One retry absorbs a time-out on a loaded machine; a retried pass is reported as flaky.
-  retries: 1,
+  // No retry: a test that needs one is waiting on time instead of on the state its step needs.
+  retries: 0,
   reporter: [['list']],
   use: {
     baseURL: `http://127.0.0.1:${PORT}/`,

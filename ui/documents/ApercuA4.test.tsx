@@ -191,6 +191,20 @@ describe('viewer', () => {
     expect(p.onFermer).toHaveBeenCalledOnce();
   });
 
+  it.each(['Fermer le visualiseur documentaire', "Retour à l'écran précédent"])(
+    '"%s" with the menu open closes the menu first, then the viewer',
+    (nom) => {
+      const p = proprietes({ onOuvrirExterne: vi.fn() });
+      render(<ApercuA4 {...p} />);
+      fireEvent.click(bouton('Autres options PDF'));
+      fireEvent.click(bouton(nom));
+      expect(screen.queryByRole('menu')).toBeNull();
+      expect(p.onFermer).not.toHaveBeenCalled();
+      fireEvent.click(bouton(nom));
+      expect(p.onFermer).toHaveBeenCalledOnce();
+    },
+  );
+
   it('"Ouvrir dans lecteur externe" closes the menu and runs the callback', () => {
     const p = proprietes({ onOuvrirExterne: vi.fn() });
     render(<ApercuA4 {...p} />);
@@ -266,6 +280,31 @@ describe('actions and status line', () => {
     );
     await act(async () => fireEvent.click(bouton('Partager')));
     expect(statut().textContent).toBe('Partage PDF impossible.');
+  });
+
+  it.each([
+    ['rejects', () => Promise.reject(new Error('réseau'))],
+    [
+      'throws',
+      () => {
+        throw new Error('réseau');
+      },
+    ],
+  ])('a share callback that %s shows "Partage PDF impossible."', async (_cas, onPartager) => {
+    render(<ApercuA4 {...proprietes({ onPartager })} />);
+    await act(async () => fireEvent.click(bouton('Partager')));
+    expect(statut().textContent).toBe('Partage PDF impossible.');
+    expect(screen.getByRole('dialog')).toBeTruthy();
+  });
+
+  it('a failing "Ouvrir dans lecteur externe" leaves the viewer open', async () => {
+    const p = proprietes({ onOuvrirExterne: vi.fn(() => Promise.reject(new Error('x'))) });
+    render(<ApercuA4 {...p} />);
+    fireEvent.click(bouton('Autres options PDF'));
+    await act(async () => fireEvent.click(within(screen.getByRole('menu')).getByRole('menuitem')));
+    expect(p.onOuvrirExterne).toHaveBeenCalledOnce();
+    expect(p.onFermer).not.toHaveBeenCalled();
+    expect(screen.getByRole('dialog')).toBeTruthy();
   });
 
   it('a share callback replaces the PDF sharing', async () => {

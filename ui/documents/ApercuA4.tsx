@@ -52,6 +52,15 @@ export interface ProprietesApercu extends Omit<OptionsDocument, 'signable'> {
 }
 
 const ORIENTATIONS: readonly Orientation[] = ['portrait', 'landscape'];
+
+/** Runs a caller's action now; its failures are the caller's to report (statutOperation). */
+function lancerSansEchec(action: Action | undefined): void {
+  try {
+    void Promise.resolve(action?.()).catch(() => undefined);
+  } catch {
+    // reported by the caller
+  }
+}
 // The stage and the sheet take the document colours from the one palette.
 const COULEURS_DOCUMENT = variablesPalette();
 
@@ -188,12 +197,12 @@ export function ApercuA4(p: ProprietesApercu) {
 
   const partager = async () => {
     setMenuOuvert(false);
-    if (p.onPartager) {
-      await p.onPartager();
-      return;
-    }
-    setStatut(PREPARATION_PARTAGE);
     try {
+      if (p.onPartager) {
+        await p.onPartager();
+        return;
+      }
+      setStatut(PREPARATION_PARTAGE);
       const r = await p.genererPdfBase64?.();
       if (r?.ok && r.base64) {
         const resultat = await partagerFichier(
@@ -243,7 +252,7 @@ export function ApercuA4(p: ProprietesApercu) {
             type="button"
             className="btn btn-discret"
             aria-label="Fermer le visualiseur documentaire"
-            onClick={p.onFermer}
+            onClick={() => refRetour.current()}
           >
             <Icone nom="fermer" />
             Fermer
@@ -403,7 +412,7 @@ export function ApercuA4(p: ProprietesApercu) {
                       role="menuitem"
                       onClick={() => {
                         setMenuOuvert(false);
-                        void p.onOuvrirExterne?.();
+                        lancerSansEchec(p.onOuvrirExterne);
                       }}
                     >
                       Ouvrir dans lecteur externe

@@ -62,29 +62,32 @@ export function DialogueSuppression({
 }
 
 export function DialogueModificationsFormulaire({
+  enCours,
   continuer,
   abandonner,
   enregistrer,
 }: {
+  /** A save is running: nothing in the dialog may start another one or drop the form. */
+  enCours: boolean;
   continuer: () => void;
   abandonner: () => void;
   enregistrer: () => void;
 }) {
   return (
-    <Dialogue titre="Modifications non enregistrées" fermer={continuer}>
+    <Dialogue titre="Modifications non enregistrées" fermer={enCours ? () => undefined : continuer}>
       <h2>Modifications non enregistrées</h2>
       <p>
         Vous avez commencé à renseigner ce formulaire. Souhaitez-vous enregistrer avant de quitter
         ou abandonner vos modifications ?
       </p>
       <div className="dialogue-actions">
-        <button type="button" className="btn btn-secondaire" onClick={continuer}>
+        <button type="button" className="btn btn-secondaire" onClick={continuer} disabled={enCours}>
           Continuer la saisie
         </button>
-        <button type="button" className="btn btn-secondaire" onClick={abandonner}>
+        <button type="button" className="btn btn-secondaire" onClick={abandonner} disabled={enCours}>
           Abandonner
         </button>
-        <button type="button" className="btn btn-primaire" onClick={enregistrer}>
+        <button type="button" className="btn btn-primaire" onClick={enregistrer} disabled={enCours}>
           Enregistrer
         </button>
       </div>

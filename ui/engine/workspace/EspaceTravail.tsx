@@ -304,6 +304,7 @@ export function EspaceTravail(p: ProprietesEspace) {
       )}
       {form.dialogueModifications && (
         <DialogueModificationsFormulaire
+          enCours={form.sauvegardeEnCours}
           continuer={form.fermerDialogue}
           abandonner={() => form.quitterFormulaire(true)}
           enregistrer={() => void form.enregistrerFormulaire()}

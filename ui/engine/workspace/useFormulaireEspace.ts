@@ -1,6 +1,6 @@
 // The workspace's entry form: opening a new or an existing record, typing (with the new
 // record's draft), leaving with the unsaved-changes dialog, and saving through the source.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import type { EnregistrementModule } from '../catalogue';
 import { calculerChamps } from '../catalogue';
 import { ecrireBrouillon, effacerBrouillon, lireBrouillon, valeursModification, valeursNouvelles } from '../form/brouillon';
@@ -39,6 +39,9 @@ export function useFormulaireEspace(
   const [formulaire, setFormulaire] = useState<EtatFormulaire | null>(null);
   const [dialogueModifications, setDialogueModifications] = useState(false);
   const [sauvegardeEnCours, setSauvegardeEnCours] = useState(false);
+  // One save at a time, whichever way it starts (form button, Enter, dialog): the flag is
+  // set before the first await, so a second press before the next paint is refused too.
+  const enVol = useRef(false);
 
   // The shell guards navigation while the open form holds unsaved changes.
   const modifie = navigation.sousVue === 'formulaire' && formulaire?.modifie === true;
@@ -94,7 +97,7 @@ export function useFormulaireEspace(
   };
 
   const enregistrerFormulaire = async (): Promise<boolean> => {
-    if (!formulaire) return false;
+    if (!formulaire || enVol.current) return false;
     if (!droits.peutEcrire) {
       afficherMessage({ texte: 'Rôle Lecteur : enregistrement refusé (lecture seule).' });
       return false;
@@ -111,6 +114,7 @@ export function useFormulaireEspace(
     if (formulaire.idEdition !== null) aSauver.id = formulaire.idEdition;
     const nouveau = formulaire.idEdition === null;
 
+    enVol.current = true;
     setSauvegardeEnCours(true);
     let resultat;
     try {
@@ -118,6 +122,7 @@ export function useFormulaireEspace(
     } catch {
       resultat = { ok: false as const };
     } finally {
+      enVol.current = false;
       setSauvegardeEnCours(false);
     }
     if (!resultat.ok) {

@@ -1,0 +1,189 @@
+// @vitest-environment jsdom
+import { viderBase } from '../../test-setup';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { moduleParId, type DefinitionModule, type EnregistrementModule } from '../catalogue';
+import { db } from '../db';
+import { cleBrouillon } from '../form/brouillon';
+import { EspaceTravail, type ProprietesEspace } from './EspaceTravail';
+import { oublierVues } from './memoire';
+import type { ConnexionCollaborateur, Mutation, ReponseMutation } from './source';
+
+const M2 = moduleParId('module2') as DefinitionModule;
+
+/** A complete module 2 record as the form holds it. */
+const SEANCE = {
+  code_repetition: 'REP-2026-0042',
+  date_repetition: '20/11/2026',
+  danse_travaillee: 'Ndzango des semailles',
+  famille_rythmique: 'Danse sacrée & Patrimoine',
+  lieu_cour: 'Cour du chef Mbemba',
+  artistes_presents: 14,
+  frais_eau_collation: 3500,
+  statut: 'Séance tenue',
+  observations: '',
+};
+
+/** A promise and the hand that settles it. */
+function differe<T>() {
+  let resoudre!: (v: T) => void;
+  const promesse = new Promise<T>((r) => (resoudre = r));
+  return { promesse, resoudre };
+}
+
+/** A collaborator link whose every mutation waits until the test answers it. */
+function connexionEnAttente(tables: Record<string, EnregistrementModule[]> = {}) {
+  const envois: { mutation: Mutation; repondre: (r: ReponseMutation) => void }[] = [];
+  const connexion: ConnexionCollaborateur = {
+    tables: () => tables,
+    envoyerMutation: (mutation) => {
+      const d = differe<ReponseMutation>();
+      envois.push({ mutation, repondre: d.resoudre });
+      return d.promesse;
+    },
+  };
+  return { connexion, envois };
+}
+
+function espace(props: Partial<ProprietesEspace> = {}) {
+  const rappels = {
+    signalerChangementDonnees: vi.fn(),
+    signalerSousVue: vi.fn(),
+    signalerFormulaireModifie: vi.fn(),
+  };
+  const rendu = render(
+    <EspaceTravail
+      module={M2}
+      utilisateur="chef"
+      droits={{ peutEcrire: true, peutSupprimer: true }}
+      devise="FCFA"
+      nomOrganisme="Ballet Lisanga"
+      modeFormation={false}
+      enregistrerFichier={vi.fn()}
+      ouvrirFormation={vi.fn()}
+      enregistrerRetour={() => () => undefined}
+      {...rappels}
+      {...props}
+    />,
+  );
+  return { ...rendu, rappels };
+}
+
+const champ = (cle: string) => document.querySelector<HTMLInputElement>(`[id$="-${cle}"]`) as HTMLInputElement;
+const listeChargee = () => waitFor(() => expect(screen.queryByText('Chargement des données locales...')).toBeNull());
+
+/** Opens a new record (the draft fills it) and types one value, so that the form is dirty. */
+async function formulaireModifie() {
+  await listeChargee();
+  fireEvent.click(screen.getByRole('button', { name: `Ajouter ${M2.objetCentral}` }));
+  fireEvent.change(champ('lieu_cour'), { target: { value: 'Cour de la mission' } });
+}
+
+function ouvrirDialogue() {
+  fireEvent.click(within(document.querySelector('form') as HTMLElement).getByRole('button', { name: 'Annuler' }));
+  return screen.getByRole('dialog', { name: 'Modifications non enregistrées' });
+}
+
+beforeEach(async () => {
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  );
+  vi.spyOn(window, 'scrollTo').mockImplementation(() => undefined);
+  localStorage.clear();
+  oublierVues();
+  await viderBase();
+});
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe('one save at a time', () => {
+  beforeEach(() => localStorage.setItem(cleBrouillon('module2', false), JSON.stringify(SEANCE)));
+
+  // Each way sends the save twice while the first one is still travelling.
+  const facons: [string, () => void][] = [
+    [
+      'the dialog\'s "Enregistrer" pressed twice',
+      () => {
+        fireEvent.click(within(ouvrirDialogue()).getByRole('button', { name: 'Enregistrer' }));
+        fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Enregistrer' }));
+      },
+    ],
+    [
+      'two presses of the dialog button before the screen repaints',
+      () => {
+        const bouton = within(ouvrirDialogue()).getByRole('button', { name: 'Enregistrer' });
+        act(() => {
+          bouton.click();
+          bouton.click();
+        });
+      },
+    ],
+    [
+      'Enter in a field twice',
+      () => {
+        fireEvent.submit(document.querySelector('form') as HTMLFormElement);
+        fireEvent.submit(document.querySelector('form') as HTMLFormElement);
+      },
+    ],
+    [
+      'the form button, then the dialog',
+      () => {
+        fireEvent.click(screen.getByRole('button', { name: 'Enregistrer' }));
+        const dialogue = ouvrirDialogue();
+        fireEvent.click(within(dialogue).getByRole('button', { name: 'Enregistrer' }));
+      },
+    ],
+  ];
+
+  it.each(facons)('%s sends one record', async (_facon, doubler) => {
+    const { connexion, envois } = connexionEnAttente();
+    espace({ collaborateur: connexion });
+    await formulaireModifie();
+    doubler();
+    expect(envois).toHaveLength(1);
+    const dialogue = screen.queryByRole('dialog', { name: 'Modifications non enregistrées' });
+    if (dialogue) {
+      // while the save runs, nothing in the dialog can start or drop it
+      for (const b of within(dialogue).getAllByRole('button')) expect(b).toHaveProperty('disabled', true);
+    }
+    await act(async () => envois[0].repondre({ ok: true }));
+    await screen.findByText('Enregistrement créé avec succès.');
+    expect(envois).toHaveLength(1);
+    expect(envois[0].mutation).toMatchObject({ type: 'upsert', record: { lieu_cour: 'Cour de la mission' } });
+  });
+
+  it('a double press in the dialog writes one record and one journal entry in the database', async () => {
+    espace();
+    await formulaireModifie();
+    const bouton = within(ouvrirDialogue()).getByRole('button', { name: 'Enregistrer' });
+    act(() => {
+      bouton.click();
+      bouton.click();
+    });
+    await screen.findByText('Enregistrement créé avec succès.');
+    expect(await db.table(M2.table).count()).toBe(1);
+    expect((await db.journal.toArray()).map((e) => e.action)).toEqual(['CREATION']);
+  });
+
+  it('a refused save frees the buttons for another attempt', async () => {
+    const { connexion, envois } = connexionEnAttente();
+    espace({ collaborateur: connexion });
+    await formulaireModifie();
+    fireEvent.click(within(ouvrirDialogue()).getByRole('button', { name: 'Enregistrer' }));
+    await act(async () => envois[0].repondre({ ok: false, message: 'Appareil maître occupé.' }));
+    await screen.findByText('Appareil maître occupé.');
+    const enregistrer = screen.getByRole('button', { name: 'Enregistrer' });
+    expect(enregistrer).toHaveProperty('disabled', false);
+    fireEvent.click(enregistrer);
+    expect(envois).toHaveLength(2);
+  });
+});

@@ -1,5 +1,4 @@
 // The synthesis report as a real PDF, read back with poppler: one page, signature under the table.
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -9,36 +8,12 @@ import { exemples } from '../engine/fixtures.test-utils';
 import type { Structure } from '../engine/settings';
 import type { Orientation } from './layout';
 import { PNG, STRUCTURE } from './fixtures.test-utils';
+import { lirePdf, motPdf } from './pdfLu.test-utils';
 import { definitionDocument, produirePdf } from './pdf';
 import { construireSynthese, type EnregistrementsParModule } from './synthese';
 
 const dossier = mkdtempSync(join(tmpdir(), 'fkr-synthese-'));
 afterAll(() => rmSync(dossier, { recursive: true, force: true }));
-
-interface Mot {
-  page: number;
-  y: number;
-  texte: string;
-}
-
-/** Every word of the PDF with its page (from 1) and top position in points. */
-function mots(chemin: string): { pages: number; mots: Mot[] } {
-  const xml = execFileSync('pdftotext', ['-bbox', chemin, '-'], { encoding: 'utf8' });
-  const resultat: Mot[] = [];
-  let page = 0;
-  for (const ligne of xml.split('\n')) {
-    if (ligne.includes('<page ')) page += 1;
-    const m = /<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>([^<]*)<\/word>/.exec(ligne);
-    if (m) resultat.push({ page, y: Number(m[1]), texte: m[2] });
-  }
-  return { pages: page, mots: resultat };
-}
-
-const premier = (liste: Mot[], texte: string): Mot => {
-  const m = liste.find((x) => x.texte === texte);
-  if (!m) throw new Error(`« ${texte} » absent du PDF`);
-  return m;
-};
 
 let numero = 0;
 async function synthesePdf(
@@ -49,7 +24,7 @@ async function synthesePdf(
   const { options } = construireSynthese(parModule, structure, false, orientation);
   const chemin = join(dossier, `synthese-${(numero += 1)}.pdf`);
   writeFileSync(chemin, Buffer.from(await produirePdf(definitionDocument(options)), 'base64'));
-  return mots(chemin);
+  return lirePdf(chemin);
 }
 
 const EXEMPLES = Object.fromEntries(CATALOGUE.map((m) => [m.id, exemples(m)]));
@@ -92,9 +67,9 @@ describe('synthesis report PDF', () => {
     async (_cas, orientation, donnees, structure) => {
       const { pages, mots: m } = await synthesePdf(donnees, structure, orientation);
       expect(pages).toBe(1);
-      const totaux = premier(m, 'GÉNÉRAL');
-      const lieu = premier(m, 'Fait');
-      const signataire = premier(m, 'Mabiala');
+      const totaux = motPdf(m, 'GÉNÉRAL');
+      const lieu = motPdf(m, 'Fait');
+      const signataire = motPdf(m, 'Mabiala');
       expect([lieu.page, signataire.page]).toEqual([1, 1]);
       expect(lieu.y).toBeGreaterThan(totaux.y);
       expect(signataire.y).toBeGreaterThan(lieu.y);
@@ -109,7 +84,7 @@ describe('synthesis report PDF', () => {
     const niveaux = Array.from({ length: 14 }, (_, i) => `Niveau ${i + 1}`);
     const { pages, mots: m } = await synthesePdf(EXEMPLES, { ...STRUCTURE, niveaux }, 'landscape');
     expect(pages).toBe(2);
-    expect(premier(m, 'GÉNÉRAL').page).toBe(1);
-    expect([premier(m, 'Fait').page, premier(m, 'Mabiala').page]).toEqual([2, 2]);
+    expect(motPdf(m, 'GÉNÉRAL').page).toBe(1);
+    expect([motPdf(m, 'Fait').page, motPdf(m, 'Mabiala').page]).toEqual([2, 2]);
   }, 60_000);
 });

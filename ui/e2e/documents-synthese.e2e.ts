@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { lirePdf, motPdf } from '../documents/pdfLu.test-utils';
 import { chargerExemples } from './espace-outils';
 import { creerProprietaire, TAILLES } from './outils';
 
@@ -13,26 +14,12 @@ mkdirSync(CAPTURES, { recursive: true });
 const dossier = mkdtempSync(join(tmpdir(), 'fkr-e2e-synthese-'));
 test.afterAll(() => rmSync(dossier, { recursive: true, force: true }));
 
-/** Page (from 1) and top position of the first word equal to `texte`, from pdftotext. */
-function position(chemin: string, texte: string): { page: number; y: number } {
-  const xml = execFileSync('pdftotext', ['-bbox', chemin, '-'], { encoding: 'utf8' });
-  let page = 0;
-  for (const ligne of xml.split('\n')) {
-    if (ligne.includes('<page ')) page += 1;
-    const m = /<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>([^<]*)<\/word>/.exec(ligne);
-    if (m && m[2] === texte) return { page, y: Number(m[1]) };
-  }
-  throw new Error(`« ${texte} » absent de ${chemin}`);
-}
-
-const nombrePages = (chemin: string): number =>
-  Number(/^Pages:\s+(\d+)/m.exec(execFileSync('pdfinfo', [chemin], { encoding: 'utf8' }))?.[1]);
-
 /** One page; the signature block below the totals row on that page. */
 function verifierUnePage(chemin: string): void {
-  expect(nombrePages(chemin)).toBe(1);
-  const totaux = position(chemin, 'GÉNÉRAL');
-  const lieu = position(chemin, 'Fait');
+  const { pages, mots } = lirePdf(chemin);
+  expect(pages).toBe(1);
+  const totaux = motPdf(mots, 'GÉNÉRAL');
+  const lieu = motPdf(mots, 'Fait');
   expect(lieu.page).toBe(1);
   expect(lieu.y).toBeGreaterThan(totaux.y);
 }

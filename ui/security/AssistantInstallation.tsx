@@ -12,7 +12,7 @@ import {
 } from './assistant';
 import { ChampsIdentite, type ChampIdentite } from './ChampsIdentite';
 import { filtrerPin } from './pin';
-import { creerCompteProprietaire } from './proprietaire';
+import { ProprietaireDejaCree, creerCompteProprietaire, ouvrirConnexionExistante } from './proprietaire';
 import { texteErreur } from '../engine/erreurs';
 
 type ChampTexte = Exclude<keyof BrouillonAssistant, 'etape'>;
@@ -63,6 +63,18 @@ export function AssistantInstallation() {
       await creerCompteProprietaire(brouillon.identifiant.trim(), pin, structure);
       effacerBrouillonAssistant();
     } catch (err) {
+      if (err instanceof ProprietaireDejaCree) {
+        effacerBrouillonAssistant();
+        // The shell shows the sign-in screen, the message as its subtitle.
+        try {
+          await ouvrirConnexionExistante();
+          return;
+        } catch (lecture) {
+          setMessage(`${err.message} (${texteErreur(lecture)})`);
+          setOccupe(false);
+          return;
+        }
+      }
       setMessage(`Création du compte impossible : ${texteErreur(err)}`);
       setOccupe(false);
     }

@@ -2,7 +2,7 @@
 import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { db } from '../engine/db';
-import { deriverEmpreinte } from './accounts';
+import { deriverEmpreinte, type Compte } from './accounts';
 import {
   BROUILLON_INITIAL,
   CLE_BROUILLON_ASSISTANT,
@@ -11,7 +11,13 @@ import {
   lireBrouillonAssistant,
   verifierAssistant,
 } from './assistant';
-import { creerCompteProprietaire } from './proprietaire';
+import { lireStructureCourante } from '../engine/settings';
+import {
+  MESSAGE_PROPRIETAIRE_EXISTANT,
+  ProprietaireDejaCree,
+  creerCompteProprietaire,
+  ouvrirConnexionExistante,
+} from './proprietaire';
 import { CLE_SESSION_UID, lireEtatSession } from './session';
 
 beforeEach(() => {
@@ -136,5 +142,49 @@ describe('creerCompteProprietaire', () => {
     const structure = construireStructure({ ...BROUILLON_INITIAL, signataireNom: 'Roch Bikindou' });
     const compte = await creerCompteProprietaire('chef', '111111', structure);
     expect(compte.nom_complet).toBe('Roch Bikindou');
+  });
+
+  it('two windows creating at once store one owner; the other learns it and stores nothing', async () => {
+    const premiere = construireStructure({ ...BROUILLON_INITIAL, nomOrganisme: 'Ballet Ngoma' });
+    const seconde = construireStructure({ ...BROUILLON_INITIAL, nomOrganisme: 'Troupe Likembe', paysCode: 'CD' });
+    const issues = await Promise.allSettled([
+      creerCompteProprietaire('chef', '111111', premiere),
+      creerCompteProprietaire('patron', '222222', seconde),
+    ]);
+    const reussies = issues.filter((r) => r.status === 'fulfilled');
+    const refusees = issues.filter((r) => r.status === 'rejected');
+    expect(reussies).toHaveLength(1);
+    expect(refusees).toHaveLength(1);
+    expect(refusees[0].reason).toBeInstanceOf(ProprietaireDejaCree);
+    expect((refusees[0].reason as Error).message).toBe(MESSAGE_PROPRIETAIRE_EXISTANT);
+
+    const gagnant = (reussies[0] as PromiseFulfilledResult<Compte>).value;
+    const structureGagnante = gagnant.identifiant === 'chef' ? premiere : seconde;
+    expect(await db.comptes.toArray()).toEqual([gagnant]);
+    expect((await db.parametres.get('structure'))?.valeur).toEqual(structureGagnante);
+    const journal = await db.journal.toArray();
+    expect(journal.map((e) => [e.action, e.utilisateur, e.details])).toEqual([
+      ['INITIALISATION', gagnant.identifiant, structureGagnante.nomOrganisme],
+    ]);
+    expect(sessionStorage.getItem(CLE_SESSION_UID)).toBe(gagnant.id);
+  });
+
+  it('after a refusal the session is locked on the existing owner with the stored settings', async () => {
+    const stockee = construireStructure({ ...BROUILLON_INITIAL, nomOrganisme: 'Ballet Ngoma', paysCode: 'SN' });
+    const proprietaire = await creerCompteProprietaire('chef', '111111', stockee);
+    sessionStorage.clear();
+
+    const tentative = creerCompteProprietaire('autre', '222222', construireStructure({ ...BROUILLON_INITIAL }));
+    await expect(tentative).rejects.toBeInstanceOf(ProprietaireDejaCree);
+    await ouvrirConnexionExistante();
+    expect(lireEtatSession()).toMatchObject({
+      compte: proprietaire,
+      verrouille: true,
+      raison: MESSAGE_PROPRIETAIRE_EXISTANT,
+    });
+    expect(lireStructureCourante()).toEqual(stockee);
+    expect(sessionStorage.getItem(CLE_SESSION_UID)).toBeNull();
+    expect(await db.comptes.count()).toBe(1);
+    expect(await db.journal.count()).toBe(1);
   });
 });

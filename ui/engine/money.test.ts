@@ -6,6 +6,7 @@ import {
   formaterMontant,
   formaterValeur,
   libelleAvecDevise,
+  lireDecimal,
   lireNombre,
   montantEnLettres,
   paysParCode,
@@ -81,6 +82,77 @@ describe('lireNombre', () => {
     [true, 0],
   ])('reads %j as %j', (valeur, attendu) => {
     expect(lireNombre(valeur)).toBe(attendu);
+  });
+});
+
+describe('lireDecimal: decimal writing only', () => {
+  it.each<[string, number]>([
+    ['250000', 250000],
+    ['-1500', -1500],
+    ['1500.5', 1500.5],
+    ['1500,5', 1500.5],
+    ['  1 500,50  ', 1500.5],
+    [`-1${NBSP}500${NNBSP}000`, -1500000],
+    ['1\u2009000', 1000],
+    ['- 25 000', -25000],
+    ['007', 7],
+    ['12,', 12],
+    [',5', 0.5],
+    ['-.5', -0.5],
+  ])('reads %j as %j', (texte, attendu) => {
+    expect(lireDecimal(texte)).toBe(attendu);
+  });
+
+  it.each([
+    // forms that JavaScript reads as numbers and people do not write as amounts
+    '0x10',
+    '0X1F',
+    '0b101',
+    '0o17',
+    '1e3',
+    '1E3',
+    '2,5e2',
+    'Infinity',
+    '-Infinity',
+    '+5',
+    '1_000',
+    // more than one decimal mark, a misplaced sign, no digit at all
+    '1.500.000',
+    '1,500.50',
+    '1,5,0',
+    '15-',
+    '--5',
+    '-',
+    ',',
+    '',
+    '   ',
+    // digits JavaScript does not read as such, and numbers too large to hold
+    '\u0661\u0662',
+    '9'.repeat(400),
+    'abc',
+    '12abc',
+  ])('refuses %j', (texte) => {
+    expect(lireDecimal(texte)).toBeNull();
+  });
+
+  it.each<[string, number]>([
+    ['0x10', 0],
+    ['1e3', 0],
+    ['Infinity', 0],
+    ['+5', 0],
+  ])('lireNombre reads %j as %j', (texte, attendu) => {
+    expect(lireNombre(texte)).toBe(attendu);
+  });
+
+  it('amounts and words follow the same reading', () => {
+    const montant = { cle: 'cachet_convenu', type: 'montant' } as const;
+    const effectif = { cle: 'effectif_deplace', type: 'entier' } as const;
+    expect(formaterMontant('0x10')).toBe('0 FCFA');
+    expect(formaterValeur(montant, '1e3')).toBe('0 FCFA');
+    expect(formaterValeur(effectif, '0x10')).toBe('0x10');
+    expect(formaterValeur(effectif, '1 200,4')).toBe('1 200');
+    expect(montantEnLettres('1e3')).toBe('Zéro franc CFA');
+    expect(montantEnLettres('1 000')).toBe('Mille francs CFA');
   });
 });
 

@@ -61,17 +61,29 @@ export function paysParCode(code: unknown): Pays {
 
 // Spaces a user may type or paste in an amount: ordinary, non-breaking, narrow non-breaking.
 const ESPACES = /[\s\u00a0\u202f]/g;
+// What is left of decimal writing once the spaces are gone: a leading minus, ASCII digits and
+// at most one decimal mark, comma or point, with a digit on at least one side of it.
+const ECRITURE_DECIMALE = /^-?(?:\d+[.,]?\d*|[.,]\d+)$/;
 
 /**
- * Reads a number the way amounts are typed: spaces removed, first comma as decimal point.
- * Returns NaN when the value is not a number (an empty text reads as 0).
+ * The one reader of amounts and counts written as text. Accepts decimal writing only: spaces
+ * anywhere, one comma or point, a leading minus. Forms that Number() would also take ("0x10",
+ * "1e3", "Infinity", "+5", "0b101") are not amounts people write, so they give null, as do
+ * empty text and numbers too large to hold.
  */
+export function lireDecimal(texte: string): number | null {
+  const propre = texte.replace(ESPACES, '');
+  if (!ECRITURE_DECIMALE.test(propre)) return null;
+  const nombre = Number(propre.replace(',', '.'));
+  return Number.isFinite(nombre) ? nombre : null;
+}
+
+/** A stored or typed value as a number; NaN when it is not one (an empty text reads as 0). */
 function lireNombreOuNaN(valeur: unknown): number {
   if (typeof valeur === 'number') return Number.isFinite(valeur) ? valeur : NaN;
   if (typeof valeur !== 'string') return valeur === null || valeur === undefined ? 0 : NaN;
-  const propre = valeur.replace(ESPACES, '').replace(',', '.');
-  const nombre = Number(propre);
-  return Number.isFinite(nombre) ? nombre : NaN;
+  if (valeur.replace(ESPACES, '') === '') return 0;
+  return lireDecimal(valeur) ?? NaN;
 }
 
 /** A value read as a number, 0 when it is empty or not a number. */

@@ -4,6 +4,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testi
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { moduleParId, type DefinitionModule, type EnregistrementModule } from '../catalogue';
 import { db } from '../db';
+import { enregistrer } from '../store';
 import { cleBrouillon } from '../form/brouillon';
 import { EspaceTravail, type ProprietesEspace } from './EspaceTravail';
 import { oublierVues } from './memoire';
@@ -185,5 +186,45 @@ describe('one save at a time', () => {
     expect(enregistrer).toHaveProperty('disabled', false);
     fireEvent.click(enregistrer);
     expect(envois).toHaveLength(2);
+  });
+});
+
+describe('alignment mode on a narrow window', () => {
+  const largeurInitiale = window.innerWidth;
+  const largeur = (px: number) => Object.defineProperty(window, 'innerWidth', { value: px, configurable: true, writable: true });
+  afterEach(() => largeur(largeurInitiale));
+
+  it.each([
+    ['phone', 360, true],
+    ['wide window', 1024, false],
+  ])('%s: the mode shows the wide table with its cell targets', async (_cas, px, telephone) => {
+    largeur(px);
+    await enregistrer(M2.table, { ...SEANCE }, 'chef', false);
+    await enregistrer(M2.table, { ...SEANCE, code_repetition: 'REP-2026-0043' }, 'chef', false);
+    const { container } = espace();
+    await listeChargee();
+    expect(container.querySelector('table.liste-telephone') !== null).toBe(telephone);
+    if (telephone) fireEvent.click(screen.getByRole('button', { name: 'Outils ▾' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Alignement/ }));
+
+    const table = container.querySelector('table.liste-large') as HTMLTableElement;
+    expect(table).not.toBeNull();
+    expect(container.querySelector('table.liste-telephone')).toBeNull();
+    // on a phone the columns keep their widths and the frame scrolls sideways
+    expect(table.parentElement?.classList.contains('cadre-defilant')).toBe(telephone);
+    const barre = screen.getByRole('toolbar', { name: 'Alignement et espacement des cellules du tableau' });
+    expect(within(barre).getByText(/^Ligne 1 · /)).toBeTruthy();
+
+    const cellule = within(table).getAllByRole('row')[2].querySelectorAll('td')[3];
+    fireEvent.click(cellule);
+    expect(cellule.classList.contains('cible-alignement')).toBe(true);
+    expect(within(barre).getByText('Ligne 2 · Tableau ou danse répétée')).toBeTruthy();
+    fireEvent.click(within(barre).getByRole('button', { name: 'Droite' }));
+    expect(cellule.style.textAlign).toBe('right');
+    fireEvent.click(within(table).getByRole('button', { name: /^Statut/ }));
+    expect(within(barre).getByText('En-tête · Statut')).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: /^Alignement/ }));
+    expect(container.querySelector('table.liste-telephone') !== null).toBe(telephone);
   });
 });

@@ -1,12 +1,13 @@
-// The two list layouts: the wide table (640 px and more) and the phone table. Both paint
-// only the rows near the viewport; spacer rows keep the scroll height of the whole list.
-import { useMemo, useRef } from 'react';
+// The two list layouts: the wide table (640 px and more, or in alignment mode) and the
+// phone table. Both paint only the rows near the viewport; spacer rows keep the scroll
+// height of the whole list.
+import { useMemo, useRef, type CSSProperties } from 'react';
 import type { DefinitionChamp, DefinitionModule, EnregistrementModule } from '../catalogue';
 import { estChampMontant, formaterMontant, formaterValeur } from '../money';
 import { alignementEffectif, LIGNE_ENTETE, type Densite, type ReglagesAlignement } from '../../documents/layout';
 import type { ModeAlignement } from '../../documents/useModeAlignement';
 import { BadgeStatut } from './BadgeStatut';
-import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, largeursColonnes, sommeColonne } from './colonnes';
+import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, largeurMinimaleColonnes, largeursColonnes, sommeColonne } from './colonnes';
 import { useLargeurElement, useLignesVisibles } from './hooks';
 import { libelleEnregistrement } from '../../documents/fiche';
 import type { EtatTri } from './tri';
@@ -83,6 +84,11 @@ function Espaceur({ hauteur, colonnes }: { hauteur: number; colonnes: number }) 
 // ---------------------------------------------------------------- wide
 
 interface ProprietesLarge extends ProprietesTable {
+  /**
+   * On a narrow window (alignment mode): the columns keep their smallest comfortable
+   * widths and the table scrolls sideways in its frame instead of squeezing them.
+   */
+  readonly defilant?: boolean;
   readonly alignements: ReglagesAlignement;
   readonly modeAlignement?: ModeAlignement;
   modifier(e: EnregistrementModule): void;
@@ -152,16 +158,17 @@ export function TableLarge(p: ProprietesLarge) {
   const cadre = useRef<HTMLDivElement>(null);
   const largeurCadre = useLargeurElement(cadre);
   const largeurActions = p.peutEcrire ? 124 : 88;
-  const largeurs = useMemo(
-    () => largeursColonnes(colonnes, largeurCadre - LARGEUR_CASE - largeurActions),
-    [colonnes, largeurCadre, largeurActions],
-  );
+  const disponible = largeurCadre - LARGEUR_CASE - largeurActions;
+  const largeurColonnes = p.defilant ? Math.max(disponible, largeurMinimaleColonnes(colonnes)) : disponible;
+  const largeurs = useMemo(() => largeursColonnes(colonnes, largeurColonnes), [colonnes, largeurColonnes]);
   const corps = useRef<HTMLTableSectionElement>(null);
   const { debut, fin } = useLignesVisibles(corps, p.affiches.length, HAUTEUR_LIGNE_LARGE);
   const nbColonnes = colonnes.length + 2;
+  const styleTable: CSSProperties = { ['--hauteur-ligne' as string]: `${HAUTEUR_LIGNE_LARGE}px` };
+  if (p.defilant) styleTable.width = LARGEUR_CASE + largeurColonnes + largeurActions;
   return (
-    <div className="cadre-liste" ref={cadre}>
-      <table className="liste-module liste-large" style={{ ['--hauteur-ligne' as string]: `${HAUTEUR_LIGNE_LARGE}px` }}>
+    <div className={p.defilant ? 'cadre-liste cadre-defilant' : 'cadre-liste'} ref={cadre}>
+      <table className="liste-module liste-large" style={styleTable}>
         <colgroup>
           <col style={{ width: LARGEUR_CASE }} />
           {colonnes.map((c, i) => (

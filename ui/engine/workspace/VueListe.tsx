@@ -224,7 +224,7 @@ export function VueListe(p: ProprietesVueListe) {
             Effacer les filtres
           </button>
         </div>
-      ) : p.etroit ? (
+      ) : p.etroit && !p.modeAlignement?.actif ? (
         <TableTelephone
           module={module}
           affiches={p.affiches}
@@ -241,6 +241,7 @@ export function VueListe(p: ProprietesVueListe) {
         />
       ) : (
         <TableLarge
+          defilant={p.etroit}
           module={module}
           affiches={p.affiches}
           selection={p.selection}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formaterMontant } from '../money';
-import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, largeursColonnes, sommeColonne } from './colonnes';
+import { alignementColonne, colonnesLarges, colonnesTelephone, enteteCourt, largeurMinimaleColonnes, largeursColonnes, sommeColonne } from './colonnes';
 import { exemples, fiche, M1, M2, M3, M4, M5 } from '../fixtures.test-utils';
 import type { DefinitionChamp } from '../catalogue';
 
@@ -96,5 +96,13 @@ describe('largeursColonnes', () => {
     const largeurs = largeursColonnes(colonnes, disponible);
     expect(largeurs).toEqual(attendu);
     expect(largeurs.reduce((t, l) => t + l, 0)).toBeLessThanOrEqual(disponible);
+  });
+
+  it('the minimal width gives every wide column its comfortable minimum, no less', () => {
+    const colonnes = colonnesLarges(M2);
+    // code (+ example mark), date, text, list, count, status
+    expect(largeurMinimaleColonnes(colonnes)).toBe(100 + 96 + 80 + 96 + 72 + 96);
+    expect(largeursColonnes(colonnes, largeurMinimaleColonnes(colonnes))).toEqual([100, 96, 80, 96, 72, 96]);
+    expect(largeursColonnes(colonnes, largeurMinimaleColonnes(colonnes) - 1)[0]).toBeLessThan(100);
   });
 });

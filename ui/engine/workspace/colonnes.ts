@@ -74,16 +74,25 @@ function mesureColonne(champ: DefinitionChamp): { minimum: number; part: number 
   return { minimum: 80, part: 2 };
 }
 
+function mesuresColonnes(colonnes: readonly DefinitionChamp[]): { minimum: number; part: number }[] {
+  // The first column also carries the example mark.
+  return colonnes.map((c, i) => {
+    const m = mesureColonne(c);
+    return i === 0 ? { ...m, minimum: m.minimum + 20 } : m;
+  });
+}
+
+/** The space (px) the columns need at their smallest comfortable widths. */
+export function largeurMinimaleColonnes(colonnes: readonly DefinitionChamp[]): number {
+  return mesuresColonnes(colonnes).reduce((t, m) => t + m.minimum, 0);
+}
+
 /**
  * Column widths in px for the space left by the check box and action columns: every
  * column gets its minimum, the rest is shared by type; too little space shrinks all alike.
  */
 export function largeursColonnes(colonnes: readonly DefinitionChamp[], disponible: number): number[] {
-  // The first column also carries the example mark.
-  const mesures = colonnes.map((c, i) => {
-    const m = mesureColonne(c);
-    return i === 0 ? { ...m, minimum: m.minimum + 20 } : m;
-  });
+  const mesures = mesuresColonnes(colonnes);
   const minimum = mesures.reduce((t, m) => t + m.minimum, 0);
   if (disponible <= minimum) {
     return mesures.map((m) => Math.floor((m.minimum * Math.max(0, disponible)) / Math.max(1, minimum)));

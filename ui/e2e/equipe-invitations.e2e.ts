@@ -50,14 +50,19 @@ const info = (page: Page) => page.locator('.carte-info p');
 const refus = (page: Page) => page.getByRole('alert').locator('p');
 
 /** Fills the creation form and submits it; returns the code announced by the message. */
-async function creerAwa(page: Page, identifiant = 'AwaM'): Promise<string> {
-  await page.getByLabel('Nom complet *').fill('Awa Mabiala');
+async function soumettreCollaborateur(page: Page, nom: string, identifiant: string, pin: string, motDePasse: string) {
+  await page.getByLabel('Nom complet *').fill(nom);
   await page.getByLabel('Identifiant *').fill(identifiant);
-  await page.getByLabel('PIN (6 chiffres) *').fill(PIN_AWA);
-  await page.getByLabel('Mot de passe *').fill('tam-tam-2026');
+  await page.getByLabel('PIN (6 chiffres) *').fill(pin);
+  await page.getByLabel('Mot de passe *').fill(motDePasse);
+  await page.getByRole('button', { name: 'Créer collaborateur & invitation 15 min' }).click();
+}
+
+async function creerAwa(page: Page): Promise<string> {
   await page.getByLabel('N° WhatsApp').fill('+242 06 123 45 67');
   await page.getByLabel('Rôle').selectOption({ label: 'Gestionnaire (écriture + suppression + audit)' });
-  await page.getByRole('button', { name: 'Créer collaborateur & invitation 15 min' }).click();
+  // Typed with spaces, as pasted from a note: the field keeps the six digits.
+  await soumettreCollaborateur(page, 'Awa Mabiala', 'AwaM', PIN_AWA.replace(/(\d\d)/g, '$1 '), 'tam-tam-2026');
   await expect(info(page)).toHaveText(
     /^Collaborateur créé \(premier accès protégé\)\. Invitation \d{6} valable 15 minutes prête\.$/,
   );
@@ -192,7 +197,8 @@ for (const [nom, taille] of [
         "Aucun code d'invitation correspondant trouvé sur cet appareil maître.",
       );
 
-      await champ.fill(code);
+      await champ.fill(`${code.slice(0, 3)} ${code.slice(3)}`);
+      await expect(champ).toHaveValue(code);
       await valider.click();
       await expect(info(page)).toHaveText(
         `Invitation ${code} vérifiée et validée pour Awa Mabiala (awam). Ce collaborateur peut se connecter.`,
@@ -249,11 +255,7 @@ for (const [nom, taille] of [
 }
 
 async function creerAwaRefuse(page: Page) {
-  await page.getByLabel('Nom complet *').fill('Autre Awa');
-  await page.getByLabel('Identifiant *').fill('AWAM');
-  await page.getByLabel('PIN (6 chiffres) *').fill('111111');
-  await page.getByLabel('Mot de passe *').fill('secret-1');
-  await page.getByRole('button', { name: 'Créer collaborateur & invitation 15 min' }).click();
+  await soumettreCollaborateur(page, 'Autre Awa', 'AWAM', '111111', 'secret-1');
   await expect(refus(page)).toHaveText('Cet identifiant existe déjà sur cet appareil.');
   expect((await lireTable(page, 'comptes')).length).toBe(2);
 }
@@ -341,6 +343,25 @@ test.describe('team screen on the desktop', () => {
     await creerProprietaire(page);
     await ouvrirEquipe(page);
     await creerAwa(page);
+    // "Imprimer" at the top of the screen prints at once, in portrait.
+    // The print frame lives a few seconds only: keep its page as soon as it is written.
+    await page.evaluate(() => {
+      new MutationObserver((changements, observateur) => {
+        for (const c of changements) {
+          for (const n of c.addedNodes) {
+            if (n instanceof HTMLIFrameElement) {
+              Object.assign(window, { __imprime: n.contentDocument?.documentElement.outerHTML ?? '' });
+              observateur.disconnect();
+            }
+          }
+        }
+      }).observe(document.body, { childList: true });
+    });
+    await page.getByRole('button', { name: 'Imprimer', exact: true }).click();
+    await expect(info(page)).toHaveText("Aperçu d'impression A4 envoyé vers l'imprimante.");
+    const pageImprimee = await page.evaluate(() => (window as unknown as { __imprime: string }).__imprime);
+    expect(pageImprimee).toContain('size: A4 portrait');
+    expect(pageImprimee).toContain('EQP-FKR');
     await page.getByRole('button', { name: 'Aperçu & PDF A4' }).click();
     const visionneuse = page.getByRole('dialog', {
       name: "Visualiseur PDF A4 : État des accès d'équipe & partage Wi-Fi local",
@@ -397,11 +418,7 @@ for (const [nom, taille] of [
     await creerProprietaire(page);
     await ouvrirEquipe(page);
     await creerAwa(page);
-    await page.getByLabel('Nom complet *').fill('Koffi Bemba');
-    await page.getByLabel('Identifiant *').fill('koffi');
-    await page.getByLabel('PIN (6 chiffres) *').fill('123456');
-    await page.getByLabel('Mot de passe *').fill('ngoma-26');
-    await page.getByRole('button', { name: 'Créer collaborateur & invitation 15 min' }).click();
+    await soumettreCollaborateur(page, 'Koffi Bemba', 'koffi', '123456', 'ngoma-26');
     await expect(info(page)).toContainText('Collaborateur créé');
     const ligneKoffi = page.locator('.equipe-table tbody tr, .equipe-cartes li').filter({ hasText: 'koffi' });
     await ligneKoffi.getByRole('button', { name: /^Révoquer/ }).click();

@@ -1,6 +1,6 @@
 // The owner's team screen: collaborator creation and invitations, manual code check,
 // the accounts with their access, and the access-status document.
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent, type InputHTMLAttributes } from 'react';
 import { ApercuDocument } from '../documents/ApercuDocument';
 import { imprimerDocument } from '../documents/html';
 import type { Orientation } from '../documents/layout';
@@ -66,6 +66,32 @@ const messageImpression = (r: ResultatAction | null) =>
   messageOuDefaut(r, MESSAGE_IMPRESSION_PRETE, MESSAGE_IMPRESSION_IMPOSSIBLE);
 const messageExport = (r: ResultatAction | null) =>
   messageOuDefaut(r, MESSAGE_DOCUMENT_ENREGISTRE, MESSAGE_ECHEC_EXPORT);
+
+/** One labelled text field of the creation form. */
+function Champ({
+  id,
+  libelle,
+  valeur,
+  changer,
+  ...attributs
+}: { id: string; libelle: string; valeur: string; changer: (v: string) => void } & Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  'id' | 'value' | 'onChange'
+>) {
+  return (
+    <div className="champ">
+      <label htmlFor={id}>{libelle}</label>
+      <input
+        className="saisie"
+        autoComplete="off"
+        {...attributs}
+        id={id}
+        value={valeur}
+        onChange={(e) => changer(e.target.value)}
+      />
+    </div>
+  );
+}
 
 export function EcranEquipe() {
   const shell = useShell();
@@ -243,75 +269,44 @@ export function EcranEquipe() {
           <h2 id="equipe-creation-titre">Créer un collaborateur & générer son invitation (15 min)</h2>
           <form className="formulaire" onSubmit={creer} noValidate aria-busy={occupe}>
             <div className="grille-champs">
-              <div className="champ">
-                <label htmlFor="eq-nom">Nom complet *</label>
-                <input
-                  id="eq-nom"
-                  className="saisie"
-                  autoComplete="off"
-                  value={nomComplet}
-                  onChange={(e) => setNomComplet(e.target.value)}
-                />
-              </div>
-              <div className="champ">
-                <label htmlFor="eq-identifiant">Identifiant *</label>
-                <input
-                  id="eq-identifiant"
-                  className="saisie"
-                  autoComplete="off"
-                  autoCapitalize="none"
-                  spellCheck={false}
-                  value={identifiant}
-                  onChange={(e) => setIdentifiant(e.target.value)}
-                />
-              </div>
-              <div className="champ">
-                <label htmlFor="eq-pin">PIN (6 chiffres) *</label>
-                <input
-                  id="eq-pin"
-                  className="saisie chiffres"
-                  type="password"
-                  inputMode="numeric"
-                  autoComplete="new-password"
-                  maxLength={6}
-                  value={pin}
-                  onChange={(e) => setPin(filtrerPin(e.target.value))}
-                />
-              </div>
-              <div className="champ">
-                <label htmlFor="eq-mdp">Mot de passe *</label>
-                <input
-                  id="eq-mdp"
-                  className="saisie"
-                  type="password"
-                  autoComplete="new-password"
-                  placeholder="6 caractères min."
-                  value={motDePasse}
-                  onChange={(e) => setMotDePasse(e.target.value)}
-                />
-              </div>
-              <div className="champ">
-                <label htmlFor="eq-tel">N° WhatsApp</label>
-                <input
-                  id="eq-tel"
-                  className="saisie chiffres"
-                  type="tel"
-                  inputMode="tel"
-                  autoComplete="off"
-                  value={telephone}
-                  onChange={(e) => setTelephone(e.target.value)}
-                />
-              </div>
-              <div className="champ">
-                <label htmlFor="eq-wifi">Nom Wi-Fi</label>
-                <input
-                  id="eq-wifi"
-                  className="saisie"
-                  autoComplete="off"
-                  value={nomWifi}
-                  onChange={(e) => setNomWifi(e.target.value)}
-                />
-              </div>
+              <Champ id="eq-nom" libelle="Nom complet *" valeur={nomComplet} changer={setNomComplet} />
+              <Champ
+                id="eq-identifiant"
+                libelle="Identifiant *"
+                valeur={identifiant}
+                changer={setIdentifiant}
+                autoCapitalize="none"
+                spellCheck={false}
+              />
+              <Champ
+                id="eq-pin"
+                libelle="PIN (6 chiffres) *"
+                valeur={pin}
+                changer={(v) => setPin(filtrerPin(v))}
+                className="saisie chiffres"
+                type="password"
+                inputMode="numeric"
+                autoComplete="new-password"
+              />
+              <Champ
+                id="eq-mdp"
+                libelle="Mot de passe *"
+                valeur={motDePasse}
+                changer={setMotDePasse}
+                type="password"
+                autoComplete="new-password"
+                placeholder="6 caractères min."
+              />
+              <Champ
+                id="eq-tel"
+                libelle="N° WhatsApp"
+                valeur={telephone}
+                changer={setTelephone}
+                className="saisie chiffres"
+                type="tel"
+                inputMode="tel"
+              />
+              <Champ id="eq-wifi" libelle="Nom Wi-Fi" valeur={nomWifi} changer={setNomWifi} />
               <div className="champ pleine-largeur">
                 <label htmlFor="eq-role">Rôle</label>
                 <select
@@ -358,7 +353,6 @@ export function EcranEquipe() {
                 placeholder="Code à 6 chiffres"
                 inputMode="numeric"
                 autoComplete="off"
-                maxLength={6}
                 value={codeSaisi}
                 onChange={(e) => setCodeSaisi(filtrerPin(e.target.value))}
               />
@@ -388,7 +382,7 @@ export function EcranEquipe() {
           Sans Wi-Fi commun, échangez les registres entre deux appareils par un fichier .json ; les fiches modifiées
           des deux côtés sont présentées une à une pour arbitrage.
         </p>
-        <div className="rangee-boutons">
+        <div className="rangee-boutons equipe-paquets">
           <CommandesPaquetSync desactive={occupe} onResultat={resultat} />
         </div>
       </section>

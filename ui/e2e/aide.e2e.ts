@@ -1,10 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { TAILLES, creerProprietaire } from './outils';
-
-const CAPTURES = process.env.OKAPIX_CAPTURES ?? join(tmpdir(), 'okapix-captures');
+import { TAILLES, capturer, changerTheme, creerProprietaire, largeurTenue } from './outils';
 
 /** Opens a secondary screen from the side bar (desktop, tablet) or the modules drawer (phone). */
 async function ouvrir(page: Page, cote: string, tiroir: string) {
@@ -40,7 +35,6 @@ test.describe('help screen', () => {
 
   test('the guide opens in the preview in portrait and is saved as "Guide-Aide-fkr.pdf"', async ({ page }) => {
     await creerProprietaire(page);
-    mkdirSync(CAPTURES, { recursive: true });
     await ouvrir(page, 'Aide', 'Aide interactive');
     await page.getByRole('button', { name: 'Guide PDF / Imprimer' }).click();
     const visionneuse = page.getByRole('dialog', {
@@ -50,7 +44,7 @@ test.describe('help screen', () => {
     await expect(visionneuse.getByText('Manuel pratique pas-à-pas · Version 2.1.0')).toBeVisible();
     await expect(visionneuse.getByText('Module : Cachets, Défraiements & Caisse Troupe (Opération de caisse)')).toBeVisible();
     await expect(visionneuse.getByText('A4 Portrait · Page 1 sur 1')).toBeVisible();
-    await page.screenshot({ path: join(CAPTURES, 'guide-apercu-1280.png') });
+    await capturer(page, 'guide-apercu-1280');
     const telechargement = page.waitForEvent('download');
     await visionneuse.getByRole('button', { name: 'Enregistrer PDF' }).click();
     expect((await telechargement).suggestedFilename()).toBe('Guide-Aide-fkr.pdf');
@@ -91,26 +85,27 @@ test.describe('screenshots', () => {
     test(`help and about at ${nom} px`, async ({ page }) => {
       await page.setViewportSize(taille);
       await creerProprietaire(page);
-      mkdirSync(CAPTURES, { recursive: true });
       await ouvrir(page, 'Aide', 'Aide interactive');
       await expect(page.getByRole('button', { name: 'Prise en main' })).toBeVisible();
-      expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(taille.width);
-      await page.screenshot({ path: join(CAPTURES, `aide-${nom}.png`), fullPage: true });
-      await page.getByRole('button', { name: 'Répétitions', exact: true }).last().click();
-      await page.screenshot({ path: join(CAPTURES, `aide-module-${nom}.png`), fullPage: true });
+      await largeurTenue(page, taille.width);
+      await capturer(page, `aide-${nom}`, true);
+      const sujet = page.getByRole('button', { name: 'Répétitions', exact: true }).last();
+      await sujet.click();
+      await expect(sujet).toHaveAttribute('aria-pressed', 'true');
+      await capturer(page, `aide-module-${nom}`, true);
       if (taille.width >= 640) {
-        await page.getByRole('button', { name: 'Changer de thème' }).click();
-        await page.screenshot({ path: join(CAPTURES, `aide-module-sombre-${nom}.png`), fullPage: true });
-        await page.getByRole('button', { name: 'Changer de thème' }).click();
+        await changerTheme(page, 'sombre');
+        await capturer(page, `aide-module-sombre-${nom}`, true);
+        await changerTheme(page, 'clair');
       }
 
       await ouvrir(page, 'À propos', 'À propos');
       await expect(page.getByRole('region', { name: 'Éditeur officiel' })).toBeVisible();
-      expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(taille.width);
-      await page.screenshot({ path: join(CAPTURES, `apropos-${nom}.png`), fullPage: true });
+      await largeurTenue(page, taille.width);
+      await capturer(page, `apropos-${nom}`, true);
       if (taille.width >= 640) {
-        await page.getByRole('button', { name: 'Changer de thème' }).click();
-        await page.screenshot({ path: join(CAPTURES, `apropos-sombre-${nom}.png`), fullPage: true });
+        await changerTheme(page, 'sombre');
+        await capturer(page, `apropos-sombre-${nom}`, true);
       }
     });
   }

@@ -1,14 +1,9 @@
 // A4 documents in Chromium: the viewer opened from a list, a record sheet and the dashboard,
 // zoom, orientation, Escape, and a real PDF download.
 import { expect, test, type Locator, type Page } from '@playwright/test';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { chargerExemples, MODULES, ouvrirModule } from './espace-outils';
-import { creerProprietaire, TAILLES } from './outils';
-
-const CAPTURES = process.env.OKAPIX_CAPTURES ?? join(tmpdir(), 'okapix-captures');
-mkdirSync(CAPTURES, { recursive: true });
+import { capturer, creerProprietaire, TAILLES } from './outils';
 
 const visionneuse = (page: Page, titre: string) =>
   page.getByRole('dialog', { name: `Visualiseur PDF A4 : ${titre}` });
@@ -22,9 +17,7 @@ async function telechargerPdf(page: Page, v: Locator): Promise<{ nom: string; oc
   return { nom: d.suggestedFilename(), octets: readFileSync(chemin) };
 }
 
-async function capture(page: Page, nom: string) {
-  await page.screenshot({ path: join(CAPTURES, `documents-${nom}.png`) });
-}
+const capture = (page: Page, nom: string) => capturer(page, `documents-${nom}`);
 
 for (const [nomTaille, taille] of [
   ['360', TAILLES.telephone],
@@ -159,7 +152,6 @@ for (const [nomTaille, taille] of [
       // the sheet is paper: white in the dark theme too
       await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
       await expect(v.locator('.feuille-a4')).toHaveCSS('background-color', 'rgb(255, 255, 255)');
-      await page.waitForTimeout(400); // let the buttons' colour transition end before the capture
       await capture(page, `synthese-sombre-${nomTaille}`);
       const pdf = await telechargerPdf(page, v);
       expect(pdf.nom).toBe('Synthese-fkr-portrait.pdf');

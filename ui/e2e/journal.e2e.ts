@@ -1,8 +1,13 @@
 import { expect, test, type Page } from '@playwright/test';
-import { mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { NOM_BASE, TAILLES, creerProprietaire, lireTable } from './outils';
+import {
+  NOM_BASE,
+  TAILLES,
+  capturer,
+  changerTheme,
+  creerProprietaire,
+  largeurTenue,
+  lireTable,
+} from './outils';
 
 interface Entree {
   id: string;
@@ -14,8 +19,6 @@ interface Entree {
   hash_precedent: string;
   hash_courant: string;
 }
-
-const CAPTURES = process.env.OKAPIX_CAPTURES ?? join(tmpdir(), 'okapix-captures');
 
 /** Runs a write transaction on the journal store with the plain IndexedDB API. */
 function ecrireJournal(page: Page, operation: 'vider' | { remplacer: Entree } | { ajouter: Entree[] }) {
@@ -199,16 +202,15 @@ test.describe('audit journal screen', () => {
       await verifier(page);
       await expect(messageVerification(page)).toHaveText('Chaîne SHA-256 intacte (7 entrées).');
       // No horizontal scrolling of the page itself.
-      expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(taille.width);
-      mkdirSync(CAPTURES, { recursive: true });
-      await page.screenshot({ path: join(CAPTURES, `journal-${nom}.png`), fullPage: true });
+      await largeurTenue(page, taille.width);
+      await capturer(page, `journal-${nom}`, true);
       if (taille.width >= 640) {
-        await page.getByRole('button', { name: 'Changer de thème' }).click();
-        await page.screenshot({ path: join(CAPTURES, `journal-sombre-${nom}.png`), fullPage: true });
+        await changerTheme(page, 'sombre');
+        await capturer(page, `journal-sombre-${nom}`, true);
       }
       await page.getByRole('button', { name: 'Aperçu & PDF A4' }).click();
       await expect(page.getByRole('dialog', { name: /^Visualiseur PDF A4/ })).toBeVisible();
-      await page.screenshot({ path: join(CAPTURES, `journal-apercu-${nom}.png`) });
+      await capturer(page, `journal-apercu-${nom}`);
     });
   }
 });

@@ -1,6 +1,9 @@
 // Helpers of the end-to-end tests: set-up through the screens, and direct reads
 // and writes of the application's IndexedDB database from inside the page.
 import { expect, type Page } from '@playwright/test';
+import { mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 export const NOM_BASE = 'okapix_com_okapix_folkora';
 export const PIN = '246810';
@@ -97,3 +100,28 @@ export async function taperPin(page: Page, pin: string): Promise<void> {
 }
 
 export const ecranConnexion = (page: Page) => page.getByLabel('Code PIN (6 chiffres) *');
+
+const CAPTURES = process.env.OKAPIX_CAPTURES ?? join(tmpdir(), 'okapix-captures');
+
+/**
+ * Saves `<nom>.png` in the captures folder for review. Transitions are run to their end
+ * first (a theme switch fades the buttons' colours), and Playwright waits for the web
+ * fonts, so the picture shows the settled screen.
+ */
+export async function capturer(page: Page, nom: string, pleinePage = false): Promise<void> {
+  mkdirSync(CAPTURES, { recursive: true });
+  await page.screenshot({ path: join(CAPTURES, `${nom}.png`), fullPage: pleinePage, animations: 'disabled' });
+}
+
+/** The page itself does not scroll sideways at `largeur`, measured once its fonts and pictures are in. */
+export async function largeurTenue(page: Page, largeur: number): Promise<void> {
+  await page.waitForFunction(() => document.fonts.status === 'loaded' && [...document.images].every((i) => i.complete));
+  expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(largeur);
+}
+
+/** Switches the theme with the header button and waits until the page wears the new one. */
+export async function changerTheme(page: Page, theme: 'clair' | 'sombre'): Promise<void> {
+  await page.getByRole('button', { name: 'Changer de thème' }).click();
+  await expect(page.locator('html')).toHaveAttribute('data-theme', theme);
+}
+

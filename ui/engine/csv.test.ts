@@ -182,18 +182,33 @@ describe('importerCsv', () => {
     expect(lire).not.toHaveBeenCalled();
   });
 
-  it('reports a failure and keeps what was saved before it', async () => {
+  // What each line's save does: saved, refused (skipped), or failing (the import stops).
+  it.each([
+    ['the first line fails: nothing saved, the plain text', ['erreur'], 0, MESSAGE_CSV_ILLISIBLE],
+    [
+      'the second line fails: the line saved before is named',
+      ['ok', 'erreur'],
+      1,
+      `${MESSAGE_CSV_ILLISIBLE} 1 ligne(s) déjà importée(s) avant l'erreur.`,
+    ],
+    [
+      'a refused line is not counted',
+      ['ok', 'refus', 'erreur'],
+      1,
+      `${MESSAGE_CSV_ILLISIBLE} 1 ligne(s) déjà importée(s) avant l'erreur.`,
+    ],
+  ] as const)('a failure part-way keeps what was saved and counts it: %s', async (_cas, issues, importes, message) => {
     let n = 0;
     const resultat = await importerCsv(M5, async () => texte, {
       peutEcrire: true,
       sauver: async () => {
-        n += 1;
-        if (n === 2) throw new Error('base indisponible');
-        return true;
+        const issue = issues[n++];
+        if (issue === 'erreur') throw new Error('base indisponible');
+        return issue === 'ok';
       },
       ceder: async () => undefined,
     });
-    expect(resultat).toEqual({ ok: false, importes: 1, message: MESSAGE_CSV_ILLISIBLE });
+    expect(resultat).toEqual({ ok: false, importes, message });
   });
 
   it('reports an unreadable file', async () => {

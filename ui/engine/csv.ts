@@ -206,7 +206,11 @@ export async function importerCsv(
       }
     }
   } catch {
-    return { ok: false, message: MESSAGE_CSV_ILLISIBLE, importes };
+    // Lines saved before the failure stay saved: say how many, so that a retry does not
+    // import them a second time unknowingly.
+    const message =
+      importes > 0 ? `${MESSAGE_CSV_ILLISIBLE} ${importes} ligne(s) déjà importée(s) avant l'erreur.` : MESSAGE_CSV_ILLISIBLE;
+    return { ok: false, message, importes };
   }
   return {
     ok: true,

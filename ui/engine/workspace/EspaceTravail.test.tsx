@@ -228,3 +228,32 @@ describe('alignment mode on a narrow window', () => {
     expect(container.querySelector('table.liste-telephone') !== null).toBe(telephone);
   });
 });
+
+describe('CSV import from the tools', () => {
+  it('a failure part-way names the lines saved, and the list shows them', async () => {
+    const partagees: EnregistrementModule[] = [];
+    let envois = 0;
+    const connexion: ConnexionCollaborateur = {
+      tables: () => ({ [M2.table]: partagees }),
+      envoyerMutation: async (mutation) => {
+        envois += 1;
+        if (envois === 2) throw new Error('connexion perdue');
+        if (mutation.type === 'upsert') partagees.push(mutation.record);
+        return { ok: true };
+      },
+    };
+    const { container, rappels } = espace({ collaborateur: connexion });
+    await listeChargee();
+    const fichier = new File(['code_repetition;lieu_cour\nREP-A;Cour A\nREP-B;Cour B\nREP-C;Cour C\n'], 'seances.csv', {
+      type: 'text/csv',
+    });
+    fireEvent.change(container.querySelector('input[type="file"]') as HTMLInputElement, { target: { files: [fichier] } });
+    const alerte = await screen.findByRole('alert');
+    expect(alerte.textContent).toContain(
+      "Impossible de lire ce fichier CSV. Vérifiez l'encodage UTF-8 et les colonnes. 1 ligne(s) déjà importée(s) avant l'erreur.",
+    );
+    expect(envois).toBe(2);
+    await screen.findByText('1 élément');
+    expect(rappels.signalerChangementDonnees).toHaveBeenCalledOnce();
+  });
+});

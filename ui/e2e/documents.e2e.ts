@@ -3,7 +3,7 @@
 import { expect, test, type Locator, type Page } from '@playwright/test';
 import { readFileSync } from 'node:fs';
 import { chargerExemples, MODULES, ouvrirModule } from './espace-outils';
-import { capturer, creerProprietaire, TAILLES } from './outils';
+import { capturer, creerProprietaire, TAILLES, tenirHorloge } from './outils';
 
 const visionneuse = (page: Page, titre: string) =>
   page.getByRole('dialog', { name: `Visualiseur PDF A4 : ${titre}` });
@@ -168,6 +168,7 @@ test.describe('paper form and selection at 1280 px', () => {
   test('the empty paper form has numbered rows and no signature; the selection document', async ({
     page,
   }) => {
+    await page.clock.install();
     await creerProprietaire(page);
     await chargerExemples(page);
     await ouvrirModule(page, 'module5');
@@ -195,7 +196,9 @@ test.describe('paper form and selection at 1280 px', () => {
     await expect(s.getByRole('button', { name: 'Partager' })).toHaveCount(0);
     await page.keyboard.press('Escape');
 
-    // direct print: the page goes to a hidden frame; the outcome shows in the workspace
+    // direct print: the page goes to a hidden frame; the outcome shows in the workspace.
+    // The frame prints and goes away on timers: the page's time moves when the test says so.
+    await tenirHorloge(page);
     await page
       .getByRole('group', { name: 'Sélection' })
       .getByRole('button', { name: 'Imprimer', exact: true })
@@ -206,7 +209,8 @@ test.describe('paper form and selection at 1280 px', () => {
     const cadre = page.locator('iframe[aria-hidden="true"]');
     await expect(cadre).toHaveCount(1);
     await expect(cadre.contentFrame().getByText('TOTAL (2)')).toBeAttached();
-    await expect(cadre).toHaveCount(0, { timeout: 8_000 });
+    await page.clock.runFor(4_000);
+    await expect(cadre).toHaveCount(0);
   });
 });
 

@@ -7,6 +7,7 @@ import {
   creerProprietaire,
   largeurTenue,
   lireTable,
+  tenirHorloge,
 } from './outils';
 
 interface Entree {
@@ -124,16 +125,22 @@ test.describe('audit journal screen', () => {
 
   test('a fingerprint click copies the full 64-digit hash and shows "Copié" for a moment', async ({ page, context }) => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.clock.install();
     await creerProprietaire(page);
     await ouvrirJournal(page);
     const [entree] = await lireTable<Entree>(page, 'journal');
     const bouton = page.getByRole('button', { name: `Copier l'empreinte intégrale : ${entree.hash_courant}` });
     await expect(bouton).toHaveText(entree.hash_courant.slice(0, 10));
     await expect(bouton).toHaveAttribute('title', `Copier l'empreinte intégrale : ${entree.hash_courant}`);
+    // "Copié" goes away on a timer: the page's time moves only when the test says so
+    await tenirHorloge(page);
     await bouton.click();
     await expect(bouton).toContainText('Copié');
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(entree.hash_courant);
-    await expect(bouton).not.toContainText('Copié', { timeout: 4000 });
+    await page.clock.runFor(1000);
+    await expect(bouton).toContainText('Copié');
+    await page.clock.runFor(1000);
+    await expect(bouton).not.toContainText('Copié');
   });
 
   test('an empty journal disables both document buttons and verifies with 0 entries', async ({ page }) => {

@@ -125,3 +125,12 @@ export async function changerTheme(page: Page, theme: 'clair' | 'sombre'): Promi
   await expect(page.locator('html')).toHaveAttribute('data-theme', theme);
 }
 
+/**
+ * Holds the page's clock (put in place by `page.clock.install()` before the page opened):
+ * from here on the page's timers fire only through `page.clock.runFor`, so what the page
+ * shows "for a moment" stays until the test moves time on. The jump ahead leaves room for a
+ * slow machine between the two calls; timers due within it fire once.
+ */
+export async function tenirHorloge(page: Page): Promise<void> {
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60_000);
+}

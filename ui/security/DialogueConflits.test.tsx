@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EnregistrementModule } from '../engine/catalogue';
 import { db } from '../engine/db';
 import { ajouterConflits, lireConflits, reporterConflits, type Conflit } from './conflits';
+import { fiche as ficheStockee } from './sauvegarde.test-utils';
 import { CommandesPaquetSync, ConflitsEnAttente, DialogueConflits } from './DialogueConflits';
 
 const enregistrerFichier = vi.hoisted(() => vi.fn());
@@ -12,18 +13,10 @@ vi.mock('../native/files', () => ({ enregistrerFichier }));
 
 const ARTISTES = 'membres_troupe_danse';
 
+// The artist's fields first, in the form's order: the comparison rows follow the record's order.
 const fiche = (id: string, valeurs: Record<string, unknown> = {}): EnregistrementModule => ({
   matricule_membre: 'ART-01',
-  nom_artiste: 'Mlle Flore Mabiala',
-  defraiement_sortie: 15000,
-  id,
-  op_uuid: `op-${id}`,
-  version_enregistrement: 4,
-  cree_le: '2026-02-01T10:00:00.000Z',
-  modifie_le: '2026-02-03T10:00:00.000Z',
-  est_exemple: false,
-  est_formation: false,
-  ...valeurs,
+  ...ficheStockee(id, { nom_artiste: 'Mlle Flore Mabiala', defraiement_sortie: 15000, version_enregistrement: 4, ...valeurs }),
 });
 
 const conflit = (id: string, o: Partial<Conflit> = {}): Conflit => ({

@@ -8,6 +8,7 @@ import { db } from '../engine/db';
 import { verifierJournal } from '../engine/journal';
 import { STRUCTURE_DEFAUT, definirStructureCourante, fusionnerStructure, lireStructureCourante } from '../engine/settings';
 import { enregistrer, lireTombstones, supprimer } from '../engine/store';
+import { fiche, instantane } from './sauvegarde.test-utils';
 import {
   ITERATIONS_SAUVEGARDE,
   MESSAGE_CRYPTO_INDISPONIBLE,
@@ -67,25 +68,7 @@ function chiffrerAvecNode(clair: string | Buffer, phrase: string, iterations: nu
 
 // ---------------------------------------------------------------- database helpers
 
-const fiche = (id: string, valeurs: Record<string, unknown> = {}): EnregistrementModule => ({
-  nom_artiste: `Artiste ${id}`,
-  defraiement_sortie: 5000,
-  id,
-  op_uuid: `op-${id}`,
-  version_enregistrement: 2,
-  cree_le: '2026-02-01T10:00:00.000Z',
-  modifie_le: '2026-02-03T10:00:00.000Z',
-  est_exemple: false,
-  est_formation: false,
-  ...valeurs,
-});
 
-/** Every table of the database, for "nothing changed" checks. */
-async function instantane(): Promise<Record<string, unknown[]>> {
-  const tout: Record<string, unknown[]> = {};
-  for (const t of db.tables) tout[t.name] = await t.toArray();
-  return tout;
-}
 
 /** A small database with records in three tables, settings, accounts, training and tombstones. */
 async function remplir(): Promise<void> {

@@ -4,6 +4,7 @@ import { CATALOGUE, type EnregistrementModule } from '../engine/catalogue';
 import { db } from '../engine/db';
 import { verifierJournal } from '../engine/journal';
 import { enregistrer, lireTombstones, supprimer } from '../engine/store';
+import { fiche, instantane } from './sauvegarde.test-utils';
 import { lireConflits, reporterConflits, type Conflit } from './conflits';
 import {
   MESSAGE_PAQUET_INVALIDE,
@@ -20,24 +21,7 @@ const MATERIEL = 'instruments_tenues_raphia';
 const CAISSE = 'caisse_defraiements_troupe_danse';
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
-const fiche = (id: string, valeurs: Record<string, unknown> = {}): EnregistrementModule => ({
-  nom_artiste: `Artiste ${id}`,
-  defraiement_sortie: 5000,
-  id,
-  op_uuid: `op-${id}`,
-  version_enregistrement: 2,
-  cree_le: '2026-02-01T10:00:00.000Z',
-  modifie_le: '2026-02-03T10:00:00.000Z',
-  est_exemple: false,
-  est_formation: false,
-  ...valeurs,
-});
 
-async function instantane(): Promise<Record<string, unknown[]>> {
-  const tout: Record<string, unknown[]> = {};
-  for (const t of db.tables) tout[t.name] = await t.toArray();
-  return tout;
-}
 
 /** Exports this device's package with a saver that keeps it; returns the text and the result. */
 async function exporter(maintenant = new Date('2026-12-02T09:00:00.000Z')) {

@@ -71,7 +71,9 @@ test.describe('about screen', () => {
     ]) {
       const image = page.getByAltText(alt);
       await expect(image).toBeVisible();
-      expect(await image.evaluate((i: HTMLImageElement) => i.complete && i.naturalWidth > 0)).toBe(true);
+      // a picture with a fixed box is visible before its file has arrived
+      await expect(image).toHaveJSProperty('complete', true);
+      expect(await image.evaluate((i: HTMLImageElement) => i.naturalWidth > 0)).toBe(true);
     }
   });
 });

@@ -59,12 +59,15 @@ for (const [nomTaille, taille] of [
         'true',
       );
       await v.getByRole('button', { name: 'Largeur' }).click();
-      const zoom = async () =>
-        Number((await v.getByText(/^\d+ %$/).textContent())?.replace(' %', ''));
-      const depart = await zoom();
+      await expect(v.getByRole('button', { name: 'Largeur' })).toHaveAttribute(
+        'aria-pressed',
+        'true',
+      );
+      const valeurZoom = v.getByText(/^\d+ %$/);
+      const depart = Number((await valeurZoom.textContent())?.replace(' %', ''));
       await v.getByRole('button', { name: 'Zoom avant' }).click();
       await v.getByRole('button', { name: 'Zoom avant' }).click();
-      expect(await zoom()).toBe(depart + 24);
+      await expect(valeurZoom).toHaveText(`${depart + 24} %`);
       if (taille.width >= 1280) expect(depart).toBe(100);
       await expect(v.getByRole('button', { name: 'Largeur' })).toHaveAttribute(
         'aria-pressed',

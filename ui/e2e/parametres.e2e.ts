@@ -73,7 +73,7 @@ test.describe('settings', () => {
     await page.keyboard.press('End');
     await expect(page.getByText('Hauteur (56 px)')).toBeVisible();
     const exemple = page.getByLabel('Exemple de libellé');
-    expect(await exemple.evaluate((el) => el.getBoundingClientRect().height)).toBe(56);
+    await expect.poll(() => exemple.evaluate((el) => el.getBoundingClientRect().height)).toBe(56);
     await page.getByRole('button', { name: 'Rétablir les valeurs par défaut' }).click();
     await expect(page.getByText('Hauteur (44 px)')).toBeVisible();
   });

@@ -40,7 +40,7 @@ test.describe('list at 1280 px', () => {
     await expect(page.getByText('6 éléments', { exact: true })).toBeVisible();
     await page.getByRole('combobox', { name: 'Filtrer par statut' }).selectOption('Soldé');
     await page.getByRole('searchbox', { name: `Rechercher dans ${MODULES.module5.nom}` }).fill('mpila');
-    expect(await indicateurs(page)).toEqual({
+    await expect.poll(() => indicateurs(page)).toEqual({
       'Total encaissé': '100 000 FCFA',
       'Reste à recouvrer': '0 FCFA',
       'Caisse Troupe (Soldé)': '1',
@@ -68,13 +68,13 @@ test.describe('list at 1280 px', () => {
     expect(await dates()).toEqual(['02/12/2026', '29/11/2026', '27/11/2026']);
     await page.getByRole('button', { name: /^Date répétition/ }).click();
     await expect(page.getByRole('columnheader', { name: 'Date répétition [A-Z]' })).toBeVisible();
-    expect(await dates()).toEqual(['27/11/2026', '29/11/2026', '02/12/2026']);
+    await expect.poll(dates).toEqual(['27/11/2026', '29/11/2026', '02/12/2026']);
 
     await ecrireEnregistrements(page, MODULES.module2.table, [{ code_repetition: 'REP-X', artistes_presents: 5 }]);
     await ouvrirModule(page, 'module1');
     await ouvrirModule(page, 'module2');
     await page.getByRole('button', { name: /^Effectif présent/ }).click();
-    expect((await lignes(page)).map((l) => l[4])).toEqual(['5', '16', '18', '20']);
+    await expect.poll(async () => (await lignes(page)).map((l) => l[4])).toEqual(['5', '16', '18', '20']);
   });
 
   test('deleting three selected records writes three tombstones and one journal entry', async ({ page }) => {

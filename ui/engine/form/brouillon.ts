@@ -1,6 +1,7 @@
 // The unsaved new-record draft of each module, per mode, and the values a new form opens with.
-import type { DefinitionModule, ValeursEnregistrement } from '../catalogue';
+import type { DefinitionChamp, DefinitionModule, ValeursEnregistrement } from '../catalogue';
 import { calculerChamps, valeurInitiale } from '../catalogue';
+import { versJJMMAAAA } from '../dates';
 import { ecrireLocal, lireJsonLocal, supprimerLocal } from '../../kit/stockage';
 
 export function cleBrouillon(moduleId: string, formation: boolean): string {
@@ -26,6 +27,14 @@ export function effacerBrouillon(moduleId: string, formation: boolean): void {
   supprimerLocal(cleBrouillon(moduleId, formation));
 }
 
+/**
+ * A stored value as its field takes it: a year-first date (an imported file may hold
+ * one) becomes "JJ/MM/AAAA", as the date field converts one typed or picked.
+ */
+function valeurEntrante(champ: DefinitionChamp, valeur: unknown): unknown {
+  return champ.type === 'date' && typeof valeur === 'string' ? versJJMMAAAA(valeur) : valeur;
+}
+
 /** Initial values laid under the draft: the draft wins wherever it holds a non-empty value. */
 export function valeursNouvelles(
   module: DefinitionModule,
@@ -37,6 +46,8 @@ export function valeursNouvelles(
     const actuelle = valeurs[champ.cle];
     if (actuelle === undefined || actuelle === null || actuelle === '') {
       valeurs[champ.cle] = valeurInitiale(champ, maintenant);
+    } else {
+      valeurs[champ.cle] = valeurEntrante(champ, actuelle);
     }
   }
   return calculerChamps(module, valeurs);
@@ -50,7 +61,7 @@ export function valeursModification(
   const valeurs: Record<string, unknown> = { id: enregistrement.id };
   for (const champ of module.champs) {
     const v = enregistrement[champ.cle];
-    valeurs[champ.cle] = v === undefined || v === null ? '' : v;
+    valeurs[champ.cle] = v === undefined || v === null ? '' : valeurEntrante(champ, v);
   }
   return calculerChamps(module, valeurs);
 }

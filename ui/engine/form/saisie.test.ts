@@ -142,6 +142,31 @@ describe('drafts', () => {
     expect(valeursNouvelles(M5, null, maintenant).code_operation).toBe(`ENT-2026-${String(maintenant.getTime() % 10000).padStart(4, '0')}`);
   });
 
+  // Imports store dates as the file wrote them; the form shows them as the date field does.
+  describe('a year-first date entering the form', () => {
+    const maintenant = new Date(2026, 11, 2, 10, 0, 0);
+    const entrees = [
+      ['edit', (v: Record<string, unknown>) => valeursModification(M5, { id: 'r1', ...v })],
+      ['draft', (v: Record<string, unknown>) => valeursNouvelles(M5, v, maintenant)],
+    ] as const;
+    const cas = [
+      ['year-first', '2026-11-20', '20/11/2026'],
+      ['year-first with a time', '2026-11-20T08:30:00.000Z', '20/11/2026'],
+      ['already day-first', '20/11/2026', '20/11/2026'],
+      ['not a date: kept for the save check to refuse', '20-11', '20-11'],
+    ] as const;
+    it.each(entrees.flatMap(([entree, ouvrir]) => cas.map(([nom, stockee, montree]) => [entree, nom, ouvrir, stockee, montree] as const)))(
+      '%s, %s',
+      (_entree, _nom, ouvrir, stockee, montree) => {
+        const valeurs = ouvrir({ date_reglement: stockee, observations: '2026-11-20', tiers_concerne: 'Mairie', montant_attendu: 1000, statut: 'Soldé' });
+        expect(valeurs.date_reglement).toBe(montree);
+        // only date fields are rewritten
+        expect(valeurs.observations).toBe('2026-11-20');
+        expect(validerFormulaire(M5, valeurs).date_reglement === undefined).toBe(montree === '20/11/2026');
+      },
+    );
+  });
+
   it('opens an edit on the record values, missing ones empty', () => {
     const valeurs = valeursModification(M1, { id: 'r1', nom_artiste: 'Flore', defraiement_sortie: 0, version_enregistrement: 3 });
     expect(valeurs).toMatchObject({ id: 'r1', nom_artiste: 'Flore', defraiement_sortie: 0, statut: '', matricule_membre: '' });

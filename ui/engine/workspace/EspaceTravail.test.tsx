@@ -257,3 +257,35 @@ describe('CSV import from the tools', () => {
     expect(rappels.signalerChangementDonnees).toHaveBeenCalledOnce();
   });
 });
+
+describe('a year-first date stored by an import', () => {
+  it.each([
+    [
+      'edit form',
+      async () => {
+        await enregistrer(M2.table, { ...SEANCE, date_repetition: '2026-11-20' }, 'chef', false);
+        espace();
+        await listeChargee();
+        fireEvent.click(screen.getByRole('button', { name: 'Modifier' }));
+        return { bouton: 'Mettre à jour', message: 'Modifications enregistrées.' };
+      },
+    ],
+    [
+      'draft restored by "+"',
+      async () => {
+        localStorage.setItem(cleBrouillon('module2', false), JSON.stringify({ ...SEANCE, date_repetition: '2026-11-20' }));
+        espace();
+        await listeChargee();
+        fireEvent.click(screen.getByRole('button', { name: `Ajouter ${M2.objetCentral}` }));
+        return { bouton: 'Enregistrer', message: 'Enregistrement créé avec succès.' };
+      },
+    ],
+  ])('%s: shown as JJ/MM/AAAA and saved', async (_cas, ouvrir) => {
+    const { bouton, message } = await ouvrir();
+    expect(champ('date_repetition').value).toBe('20/11/2026');
+    fireEvent.click(screen.getByRole('button', { name: bouton }));
+    await screen.findByText(message);
+    const [stocke] = await db.table(M2.table).toArray();
+    expect(stocke.date_repetition).toBe('20/11/2026');
+  });
+});

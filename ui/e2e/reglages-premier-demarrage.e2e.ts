@@ -1,6 +1,6 @@
 // First start in two tabs of the same browser: one owner only. The tab that comes second
 // says so and opens the sign-in screen on the settings the first one stored.
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test, type BrowserContext, type Page } from '@playwright/test';
 import { PIN, TAILLES, ecranConnexion, lireTable } from './outils';
 
 test.use({ viewport: TAILLES.bureau });
@@ -9,9 +9,14 @@ const MESSAGE =
   'Un compte Propriétaire a déjà été créé sur cet appareil, dans une autre fenêtre. Connectez-vous avec son code PIN.';
 const TABLEAU = /^Tableau de bord — /;
 
-async function ouvrirAssistant(page: Page): Promise<void> {
-  await page.goto('./');
-  await expect(page.getByText("Initialisation de l'appareil maître")).toBeVisible();
+/** A second tab of the same browser, both tabs on the assistant before either creates. */
+async function deuxOnglets(page: Page, context: BrowserContext): Promise<Page> {
+  const seconde = await context.newPage();
+  for (const onglet of [page, seconde]) {
+    await onglet.goto('./');
+    await expect(onglet.getByText("Initialisation de l'appareil maître")).toBeVisible();
+  }
+  return seconde;
 }
 
 async function remplir(page: Page, identifiant: string, pin: string): Promise<void> {
@@ -26,9 +31,7 @@ test('the second tab to finish gets the message and the sign-in screen of the fi
   page,
   context,
 }) => {
-  const seconde = await context.newPage();
-  await ouvrirAssistant(page);
-  await ouvrirAssistant(seconde);
+  const seconde = await deuxOnglets(page, context);
 
   await remplir(page, 'chef', PIN);
   await page.getByRole('button', { name: 'Configurer ma structure' }).click();
@@ -63,9 +66,7 @@ test('two tabs creating at the same moment leave one owner, the other tab on the
   page,
   context,
 }) => {
-  const seconde = await context.newPage();
-  await ouvrirAssistant(page);
-  await ouvrirAssistant(seconde);
+  const seconde = await deuxOnglets(page, context);
   await remplir(page, 'premier', PIN);
   await remplir(seconde, 'second', PIN);
 

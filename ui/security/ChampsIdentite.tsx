@@ -2,6 +2,7 @@
 // them: each screen chooses which fields, in which order, under which labels, and keeps the
 // values; this piece only draws them. It knows the identity keys and the country list, so it
 // lives with the assistant rather than in kit/, and the shell's settings screen imports it.
+import type { ChangeEvent } from 'react';
 import { PAYS } from '../engine/money';
 import { libellePays, type Structure } from '../engine/settings';
 
@@ -38,49 +39,27 @@ export function ChampsIdentite<K extends CleIdentite>({
     <>
       {champs.map(({ cle, id, libelle }) => {
         const valeur = valeurs[cle];
-        if (cle === 'paysCode') {
-          return (
-            <div key={cle} className="champ">
-              <label htmlFor={id}>{libelle}</label>
-              <select
-                id={id}
-                className="saisie"
-                value={valeur}
-                onChange={(e) => onChange(cle, e.target.value)}
-              >
+        const changer = (
+          e: ChangeEvent<HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement>,
+        ) => onChange(cle, e.target.value);
+        // Several lines for the header mentions: that field takes the whole width of a grid.
+        const lignes = cle === 'mentionsDroite';
+        return (
+          <div key={cle} className={lignes ? 'champ pleine-largeur' : 'champ'}>
+            <label htmlFor={id}>{libelle}</label>
+            {cle === 'paysCode' ? (
+              <select id={id} className="saisie" value={valeur} onChange={changer}>
                 {PAYS.map((p) => (
                   <option key={p.code} value={p.code}>
                     {libellePays(p)}
                   </option>
                 ))}
               </select>
-            </div>
-          );
-        }
-        if (cle === 'mentionsDroite') {
-          // Several lines: the field takes the whole width of a grid.
-          return (
-            <div key={cle} className="champ pleine-largeur">
-              <label htmlFor={id}>{libelle}</label>
-              <textarea
-                id={id}
-                className="saisie"
-                rows={3}
-                value={valeur}
-                onChange={(e) => onChange(cle, e.target.value)}
-              />
-            </div>
-          );
-        }
-        return (
-          <div key={cle} className="champ">
-            <label htmlFor={id}>{libelle}</label>
-            <input
-              id={id}
-              className="saisie"
-              value={valeur}
-              onChange={(e) => onChange(cle, e.target.value)}
-            />
+            ) : lignes ? (
+              <textarea id={id} className="saisie" rows={3} value={valeur} onChange={changer} />
+            ) : (
+              <input id={id} className="saisie" value={valeur} onChange={changer} />
+            )}
           </div>
         );
       })}

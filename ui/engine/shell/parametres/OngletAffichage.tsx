@@ -8,6 +8,16 @@ import { effacerExemples, genererExemples } from '../../store';
 import { appliquerAffichage, lireAffichage } from '../preferences';
 import type { ProprietesOnglet } from './actions';
 
+const CURSEURS: readonly {
+  cle: 'hauteurChampPx' | 'espacementLibellePx';
+  id: string;
+  libelle: string;
+  bornes: { min: number; max: number };
+}[] = [
+  { cle: 'hauteurChampPx', id: 'p-hauteur', libelle: 'Hauteur', bornes: BORNES_HAUTEUR },
+  { cle: 'espacementLibellePx', id: 'p-ecart', libelle: 'Écart libellé', bornes: BORNES_ECART },
+];
+
 /** Form display (applied at once), updates, and the example records. */
 export function OngletAffichage({ actions, visible }: ProprietesOnglet) {
   const shell = useShell();
@@ -46,42 +56,26 @@ export function OngletAffichage({ actions, visible }: ProprietesOnglet) {
     <section className="carte groupe-parametres" aria-labelledby="g-affichage">
       <h2 id="g-affichage">Affichage des formulaires, sauvegardes chiffrées et mises à jour</h2>
       <div className="curseurs">
-        <div className="champ">
-          <label htmlFor="p-hauteur">
-            Hauteur ({affichage.hauteurChampPx} {unite})
-          </label>
-          <input
-            id="p-hauteur"
-            type="range"
-            min={BORNES_HAUTEUR.min}
-            max={BORNES_HAUTEUR.max}
-            value={affichage.hauteurChampPx}
-            onChange={(e) =>
-              changerAffichage({
-                hauteurChampPx: Number(e.target.value),
-                personnaliseParUtilisateur: true,
-              })
-            }
-          />
-        </div>
-        <div className="champ">
-          <label htmlFor="p-ecart">
-            Écart libellé ({affichage.espacementLibellePx} {unite})
-          </label>
-          <input
-            id="p-ecart"
-            type="range"
-            min={BORNES_ECART.min}
-            max={BORNES_ECART.max}
-            value={affichage.espacementLibellePx}
-            onChange={(e) =>
-              changerAffichage({
-                espacementLibellePx: Number(e.target.value),
-                personnaliseParUtilisateur: true,
-              })
-            }
-          />
-        </div>
+        {CURSEURS.map(({ cle, id, libelle, bornes }) => (
+          <div key={cle} className="champ">
+            <label htmlFor={id}>
+              {libelle} ({affichage[cle]} {unite})
+            </label>
+            <input
+              id={id}
+              type="range"
+              min={bornes.min}
+              max={bornes.max}
+              value={affichage[cle]}
+              onChange={(e) =>
+                changerAffichage({
+                  [cle]: Number(e.target.value),
+                  personnaliseParUtilisateur: true,
+                })
+              }
+            />
+          </div>
+        ))}
       </div>
       <div className="apercu-affichage">
         <h3>Aperçu immédiat (mémorisé pour votre compte)</h3>

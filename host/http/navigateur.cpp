@@ -13,8 +13,6 @@ namespace okapix::http {
 
 namespace {
 
-constexpr std::size_t CONNEXIONS_MAX = 32;
-
 ReponseHttp texte(int statut, std::string corps) { return {statut, std::string(TYPE_TEXTE), std::move(corps)}; }
 
 }  // namespace
@@ -37,9 +35,7 @@ std::string servir_interface(std::uint16_t port) {
   auto gerer = std::make_shared<const Gestionnaire>([](const Requete& requete) {
     return repondre_requete(requete.methode, requete.chemin);
   });
-  Limites limites;
-  limites.connexions_max = CONNEXIONS_MAX;
-  servir(std::move(ecoute.descripteur), [] { return true; }, gerer, limites);
+  servir(std::move(ecoute.descripteur), [] { return true; }, gerer, Limites{});
   return "service interrompu";
 }
 

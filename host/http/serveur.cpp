@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -61,14 +62,28 @@ bool lire_morceau(int fd, std::string& tampon) {
   }
 }
 
+void poser_delai_lecture(int fd, std::chrono::milliseconds delai) {
+  const auto ms = std::max<std::int64_t>(1, delai.count());
+  const timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
 // The request with its body, or nothing when the connection is to be closed unanswered.
-std::optional<Requete> lire_requete(int fd) {
+std::optional<Requete> lire_requete(int fd, const Limites& limites) {
+  // One deadline for the whole head: a client dripping bytes cannot hold the
+  // thread longer than that, whatever the per-read time-out.
+  const auto echeance = std::chrono::steady_clock::now() + limites.delai_tete;
   std::string tampon;
   std::optional<std::size_t> fin;
   while (!(fin = fin_tete(tampon))) {
     if (tampon.size() > TAILLE_MAX_TETE) return std::nullopt;
+    const auto reste =
+        std::chrono::duration_cast<std::chrono::milliseconds>(echeance - std::chrono::steady_clock::now());
+    if (reste.count() <= 0) return std::nullopt;
+    poser_delai_lecture(fd, std::min(reste, limites.delai_lecture));
     if (!lire_morceau(fd, tampon)) return std::nullopt;
   }
+  poser_delai_lecture(fd, limites.delai_lecture);
   auto requete = analyser_tete(std::string_view(tampon).substr(0, *fin));
   if (!requete) return std::nullopt;
   requete->corps = tampon.substr(*fin + 4);
@@ -78,17 +93,23 @@ std::optional<Requete> lire_requete(int fd) {
   return requete;
 }
 
-void traiter_connexion(Descripteur connexion, const Gestionnaire& gerer, const Limites& limites) {
+void traiter_connexion(const Descripteur& connexion, const Gestionnaire& gerer, const Limites& limites) {
   const int fd = connexion.get();
   const int drapeaux = ::fcntl(fd, F_GETFL, 0);
   if (drapeaux >= 0) ::fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK);
   const auto ms = limites.delai_lecture.count();
   const timeval delai{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &delai, sizeof delai);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &delai, sizeof delai);
-  const auto requete = lire_requete(fd);
+  const auto requete = lire_requete(fd, limites);
   if (!requete) return;
   ecrire_reponse(fd, gerer(*requete));
+}
+
+// The short 503 answer; never waits on a client that does not read.
+void refuser_sature(int fd) {
+  const std::string corps(TEXTE_SATURE);
+  const std::string reponse = entete_reponse(503, "text/plain; charset=utf-8", corps.size()) + corps;
+  (void)::send(fd, reponse.data(), reponse.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 // Counts a connection in for as long as it lives.
@@ -174,14 +195,20 @@ void servir(Descripteur ecoute, const std::function<bool()>& continuer, std::sha
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) std::this_thread::sleep_for(60ms);
       continue;
     }
-    if (limites.connexions_max > 0 && actives->load() >= limites.connexions_max) continue;  // closed: too many
+    if (limites.connexions_max > 0 && actives->load() >= limites.connexions_max) {
+      refuser_sature(connexion.get());
+      continue;  // closed with its owner
+    }
     try {
       std::thread([connexion = std::move(connexion), gerer, limites, place = std::make_shared<Place>(actives)]() mutable {
         try {
-          traiter_connexion(std::move(connexion), *gerer, limites);
+          traiter_connexion(connexion, *gerer, limites);
         } catch (...) {
-          // Nothing may escape a connection thread; the socket is closed on the way out.
+          // Nothing may escape a connection thread.
         }
+        // The slot is free before the client sees the connection end.
+        place.reset();
+        connexion = Descripteur();
       }).detach();
     } catch (...) {
       // No thread for it: this connection only is dropped (closed with its owner).

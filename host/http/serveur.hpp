@@ -47,16 +47,21 @@ std::variant<Ecoute, std::string> ouvrir_ecoute(const std::string& adresse, int 
 
 struct Limites {
   std::chrono::milliseconds delai_lecture{5000};  // each read and each write
-  std::size_t connexions_max = 0;                 // connections served at once; 0: no cap
+  std::chrono::milliseconds delai_tete{10000};    // the whole head, however it trickles in
+  std::size_t connexions_max = 64;                // connections served at once; 0: no cap
 };
+
+// Past the cap a connection gets this 503 answer and is closed.
+inline constexpr std::string_view TEXTE_SATURE = "Serveur occupé : trop de connexions en cours, réessayez dans un instant.";
 
 // What to answer to one request (its body read up to Content-Length).
 using Gestionnaire = std::function<ReponseHttp(const Requete&)>;
 
 // Accepts until `continuer` answers false (checked at least every 30 ms),
 // each connection on its own detached thread; then closes the listener.
-// A connection that sends no complete head within the limits, or a request
-// line without method or target, is closed without an answer.
+// A connection that sends no complete head within the limits (size and total
+// time), or a request line without method or target, is closed without an
+// answer; past `connexions_max` connections at once, a new one gets a 503.
 void servir(Descripteur ecoute, const std::function<bool()>& continuer, std::shared_ptr<const Gestionnaire> gerer,
             const Limites& limites);
 

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/assets/asset_table.hpp"
+#include "host/http/serveur.hpp"
 #include "host/http/statique.hpp"
 
 namespace okapix::lan {
@@ -87,6 +88,8 @@ struct WifiRuntime {
       std::make_shared<const LectureRessource>(&host::lire_ressource);
   // Listening address: all IPv4 interfaces, or the loopback in tests.
   std::string adresse_ecoute = "0.0.0.0";
+  // Time and connection limits of the server (shorter in tests).
+  http::Limites limites;
 };
 
 }  // namespace okapix::lan

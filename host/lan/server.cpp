@@ -110,10 +110,10 @@ std::optional<std::string> lancer_boucle_acceptation(const WifiRuntime& runtime,
       [partage](const http::Requete& requete) { return repondre(requete, partage); });
   try {
     std::thread([ecoute = std::move(ecoute), en_marche = runtime.en_marche, suivi = runtime.ecoute, generation,
-                 gerer]() mutable {
+                 gerer, limites = runtime.limites]() mutable {
       http::servir(
           std::move(ecoute), [&] { return en_marche->load() && suivi->generation.load() == generation; }, gerer,
-          http::Limites{});
+          limites);
       suivi->boucles.fetch_sub(1);
     }).detach();
   } catch (const std::system_error& e) {

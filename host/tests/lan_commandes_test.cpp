@@ -182,4 +182,59 @@ TEST(LanCommandes, DemarrageRelitLeFichierDEtat) {
   EXPECT_EQ(envoyer(port, "GET", "/api/wifi/snapshot", "", jeton).statut, 200);
 }
 
+// A client that drips its head one byte at a time is cut off once the whole
+// head has taken longer than its limit, however short each pause.
+TEST(LanLimites, TeteTropLenteCoupeeSansReponse) {
+  Serveur s;
+  s.runtime.limites.delai_tete = 200ms;
+  const Json statut = s.demarrer(port_libre(), "{}");
+  Socket client;
+  ASSERT_TRUE(se_connecter(client, statut["port"].get<std::uint16_t>()));
+  const std::string debut = "GET /api/wifi/info HTTP/1.1\r\n";
+  ASSERT_EQ(::send(client.fd(), debut.data(), debut.size(), MSG_NOSIGNAL), static_cast<ssize_t>(debut.size()));
+  bool fermee = false;
+  std::string recu;
+  // At most 400 bytes, one every 20 ms: well past the limit, far below the per-read time-out.
+  for (int i = 0; i < 400 && !fermee; ++i) {
+    if (::send(client.fd(), "a", 1, MSG_NOSIGNAL) != 1) {
+      fermee = true;
+      break;
+    }
+    pollfd p{client.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 20) > 0) {
+      char octets[256];
+      const ssize_t n = ::recv(client.fd(), octets, sizeof octets, 0);
+      if (n <= 0) fermee = true;
+      else recu.append(octets, static_cast<std::size_t>(n));
+    }
+  }
+  EXPECT_TRUE(fermee);
+  EXPECT_EQ(recu, "");
+}
+
+// Past the cap, a new connection gets a short French 503 and is closed; once a
+// held connection ends, requests are served again.
+TEST(LanLimites, ConnexionsPlafonneesPuisLibereesAvec503) {
+  Serveur s;
+  s.runtime.limites.connexions_max = 2;
+  const Json statut = s.demarrer(port_libre(), "{}");
+  const auto port = statut["port"].get<std::uint16_t>();
+  Socket tenue1;
+  Socket tenue2;
+  ASSERT_TRUE(se_connecter(tenue1, port));
+  ASSERT_TRUE(se_connecter(tenue2, port));
+  // Both are accepted before the third: the listener takes them in order.
+  const ReponseBrute refusee = envoyer(port, "GET", "/api/wifi/info");
+  EXPECT_EQ(refusee.statut, 503);
+  EXPECT_EQ(refusee.entetes.count("content-type") ? refusee.entetes.at("content-type") : "",
+            "text/plain; charset=utf-8");
+  EXPECT_EQ(refusee.corps, "Serveur occupé : trop de connexions en cours, réessayez dans un instant.");
+
+  // The server sees the end of a held connection, frees its slot, then closes it.
+  ::shutdown(tenue1.fd(), SHUT_WR);
+  const ReponseBrute fin = lire_jusqu_a_fermeture(tenue1, 10'000ms);
+  EXPECT_FALSE(fin.recue);
+  EXPECT_EQ(envoyer(port, "GET", "/api/wifi/info").statut, 200);
+}
+
 }  // namespace

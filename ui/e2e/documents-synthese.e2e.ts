@@ -7,8 +7,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { lirePdf, motPdf } from '../documents/pdfLu.test-utils';
 import { chargerExemples } from './espace-outils';
-import { creerProprietaire, TAILLES } from './outils';
+import { capturer, creerProprietaire, TAILLES, tenirHorloge } from './outils';
 
+// Pictures of the PDF and of the printout go beside the screenshots, for review.
 const CAPTURES = process.env.OKAPIX_CAPTURES ?? join(tmpdir(), 'okapix-captures');
 mkdirSync(CAPTURES, { recursive: true });
 const dossier = mkdtempSync(join(tmpdir(), 'fkr-e2e-synthese-'));
@@ -39,10 +40,25 @@ test.use({ viewport: TAILLES.bureau });
 test('landscape synthesis: one page with its signature block, in the viewer, the PDF and the printout', async ({
   page,
 }) => {
+  await page.clock.install();
   const v = await ouvrirSynthesePaysage(page);
   await expect(v.getByText('Signature et cachet')).toBeVisible();
-  await v.getByRole('button', { name: 'Page', exact: true }).click();
-  await page.screenshot({ path: join(CAPTURES, 'documents-synthese-paysage-1280.png') });
+  const page1 = v.getByRole('button', { name: 'Page', exact: true });
+  await page1.click();
+  // still under the pointer, the pressed fit keeps a dark fill behind its white label
+  await expect(page1).toHaveAttribute('aria-pressed', 'true');
+  const clarte = await page1.evaluate((b) => {
+    const c = document.createElement('canvas').getContext('2d');
+    if (!c) return 1;
+    // white stays when the colour cannot be read, so the check cannot pass by default
+    c.fillStyle = '#ffffff';
+    c.fillStyle = getComputedStyle(b).backgroundColor;
+    c.fillRect(0, 0, 1, 1);
+    const [r, g, bl] = c.getImageData(0, 0, 1, 1).data;
+    return (0.2126 * r + 0.7152 * g + 0.0722 * bl) / 255;
+  });
+  expect(clarte).toBeLessThan(0.35);
+  await capturer(page, 'documents-synthese-paysage-1280');
 
   const telechargement = page.waitForEvent('download');
   await v.getByRole('button', { name: 'Enregistrer PDF' }).click();
@@ -60,15 +76,19 @@ test('landscape synthesis: one page with its signature block, in the viewer, the
     join(CAPTURES, 'documents-synthese-paysage-pdf'),
   ]);
 
-  // "Imprimer" writes the printable page into a hidden frame: print that page to PDF.
+  // "Imprimer" writes the printable page into a hidden frame that goes away on a timer:
+  // the page's time is held while the test prints that page to PDF.
+  await tenirHorloge(page);
   await v.getByRole('button', { name: 'Imprimer' }).click();
   await expect(v.getByRole('status')).toHaveText(/envoyé vers l'imprimante/);
-  const cadre = page.frames().find((f) => f !== page.mainFrame());
-  if (!cadre) throw new Error("pas de cadre d'impression");
-  const html = await cadre.content();
+  const cadre = page.locator('iframe[aria-hidden="true"]');
+  await expect(cadre).toHaveCount(1);
+  const html = await cadre.evaluate(
+    (f) => (f as HTMLIFrameElement).contentDocument?.documentElement.outerHTML ?? '',
+  );
   expect(html).toContain('RAPPORT DE SYNTHÈSE');
   const impression = await page.context().newPage();
-  await impression.setContent(html);
+  await impression.setContent(`<!DOCTYPE html>${html}`);
   const imprime = join(dossier, 'impression.pdf');
   writeFileSync(imprime, await impression.pdf({ preferCSSPageSize: true, printBackground: true }));
   await impression.close();

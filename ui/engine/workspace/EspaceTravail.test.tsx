@@ -12,18 +12,8 @@ import type { ConnexionCollaborateur, Mutation, ReponseMutation } from './source
 
 const M2 = moduleParId('module2') as DefinitionModule;
 
-/** A complete module 2 record as the form holds it. */
-const SEANCE = {
-  code_repetition: 'REP-2026-0042',
-  date_repetition: '20/11/2026',
-  danse_travaillee: 'Ndzango des semailles',
-  famille_rythmique: 'Danse sacrée & Patrimoine',
-  lieu_cour: 'Cour du chef Mbemba',
-  artistes_presents: 14,
-  frais_eau_collation: 3500,
-  statut: 'Séance tenue',
-  observations: '',
-};
+/** A complete module 2 record: the catalogue's first example, as a user's own. */
+const SEANCE = { ...M2.exemples[0], est_exemple: false };
 
 /** A promise and the hand that settles it. */
 function differe<T>() {

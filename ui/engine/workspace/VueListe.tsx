@@ -10,8 +10,10 @@ import type { CarteIndicateur } from './indicateurs';
 import { TOUS } from './recherche';
 import { TableLarge, TableTelephone } from './Tables';
 import type { EtatTri } from './tri';
+import type { ListeEspace } from './useListeEspace';
 
-export interface ProprietesVueListe {
+export interface ProprietesVueListe
+  extends Pick<ListeEspace, 'changerRecherche' | 'changerFiltre' | 'effacerFiltres' | 'trier' | 'basculer' | 'basculerTout'> {
   readonly module: DefinitionModule;
   readonly etroit: boolean;
   readonly chargement: boolean;
@@ -44,12 +46,6 @@ export interface ProprietesVueListe {
   readonly documentsDisponibles: boolean;
   fermerMessage(): void;
   basculerOutils(): void;
-  changerRecherche(texte: string): void;
-  changerFiltre(statut: string): void;
-  effacerFiltres(): void;
-  trier(cle: string): void;
-  basculer(id: string): void;
-  basculerTout(): void;
   nouveau(): void;
   ouvrir(e: EnregistrementModule): void;
   modifier(e: EnregistrementModule): void;

@@ -128,6 +128,9 @@ describe('lireCsv', () => {
     ['-3', -3],
     ['abc', 0],
     ['', 0],
+    ['0x10', 0],
+    ['1e3', 0],
+    ['Infinity', 0],
   ])('number cell %j → %s', (cellule, attendu) => {
     expect(lireNombreCsv(cellule)).toBe(attendu);
   });

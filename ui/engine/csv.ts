@@ -3,6 +3,7 @@
 import type { DefinitionModule, EnregistrementModule, ValeursEnregistrement } from './catalogue';
 import { calculerChamps, valeurInitiale } from './catalogue';
 import { aujourdhui } from './dates';
+import { lireNombre } from './money';
 
 export const BOM = '\uFEFF';
 export const TYPE_CSV = 'text/csv;charset=utf-8';
@@ -73,8 +74,7 @@ export function lignesCsv(texte: string): string[] {
 
 /** An imported count or amount: blanks removed, first comma as point; 0 when not a number. */
 export function lireNombreCsv(cellule: string): number {
-  const nombre = Number(cellule.replace(/\s/g, '').replace(',', '.'));
-  return Number.isFinite(nombre) ? nombre : 0;
+  return lireNombre(cellule);
 }
 
 export type LectureCsv =

@@ -1,6 +1,6 @@
 // The owner's team screen: collaborator creation and invitations, manual code check,
 // the accounts with their access, and the access-status document.
-import { useEffect, useState, type FormEvent, type InputHTMLAttributes } from 'react';
+import { useEffect, useRef, useState, type FormEvent, type InputHTMLAttributes } from 'react';
 import { ApercuDocument } from '../documents/ApercuDocument';
 import { imprimerDocument } from '../documents/html';
 import type { Orientation } from '../documents/layout';
@@ -99,6 +99,8 @@ export function EcranEquipe() {
   const [rechargement, setRechargement] = useState(0);
   const [message, setMessage] = useState<MessageEspace | null>(null);
   const [occupe, setOccupe] = useState(false);
+  // Set at once, before the next render disables the buttons: a double click runs once.
+  const enCours = useRef(false);
   const [invitation, setInvitationEtat] = useState<Invitation | null>(() => invitationMemorisee);
   const [orientationApercu, setOrientationApercu] = useState<Orientation | null>(null);
 
@@ -136,16 +138,20 @@ export function EcranEquipe() {
 
   /** Runs one operation at a time; a failure becomes the screen's message. */
   const operation = async (travail: () => Promise<void>, echec: string) => {
-    if (occupe) return;
+    if (enCours.current) return;
+    enCours.current = true;
     setOccupe(true);
     try {
       await travail();
     } catch (e) {
       erreur(`${echec} : ${texteErreur(e)}`);
     } finally {
+      enCours.current = false;
       setOccupe(false);
     }
   };
+  /** The stored change stands even when publishing it to the Wi-Fi server fails: the next change publishes again. */
+  const publier = () => publierApresChangementEquipe().catch(() => undefined);
 
   const creer = (ev: FormEvent) => {
     ev.preventDefault();
@@ -165,7 +171,7 @@ export function EcranEquipe() {
       setMotDePasse('');
       setPin('');
       recharger();
-      await publierApresChangementEquipe();
+      await publier();
       info(r.message);
     }, 'Création du collaborateur impossible');
   };
@@ -175,7 +181,7 @@ export function EcranEquipe() {
       const nouvelle = invitationPourCompte(compte, urlBaseInvitation(etatServeurEquipe()));
       await enregistrerNouvelleInvitation(nouvelle);
       afficherInvitation(nouvelle);
-      await publierApresChangementEquipe();
+      await publier();
       info(messageNouvelleInvitation(nouvelle));
     }, "Création de l'invitation impossible");
 
@@ -187,7 +193,12 @@ export function EcranEquipe() {
         erreur(r.message);
         return;
       }
-      await terminerSessionsWifiDuCompte(compte.id, actif);
+      try {
+        await terminerSessionsWifiDuCompte(compte.id, actif);
+      } catch (e) {
+        erreur(`${r.message} Mise à jour du partage Wi-Fi impossible : ${texteErreur(e)}`);
+        return;
+      }
       info(r.message);
     }, "Modification de l'accès impossible");
 

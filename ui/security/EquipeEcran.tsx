@@ -16,7 +16,7 @@ import { envoyerWhatsApp } from '../documents/share';
 import { APPLICATION } from '../engine/catalogue';
 import { db } from '../engine/db';
 import { texteErreur } from '../engine/erreurs';
-import { copierTexte } from '../engine/journal-screen/presse-papiers';
+import { copierTexte } from '../kit/presse-papiers';
 import { CarteMessage, type MessageEspace } from '../kit/CarteMessage';
 import { PRIORITE_RETOUR, useShell } from '../kit/contexte';
 import { Icone } from '../kit/Icone';

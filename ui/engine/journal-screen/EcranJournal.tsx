@@ -24,7 +24,7 @@ import {
   ORIENTATION_JOURNAL,
 } from './document';
 import { chargerDernieresEntrees } from './lecture';
-import { copierTexte } from './presse-papiers';
+import { copierTexte } from '../../kit/presse-papiers';
 import './journal.css';
 import { useChargement } from '../../kit/useChargement';
 import { texteErreur } from '../erreurs';

@@ -156,6 +156,12 @@ describe('exporterCsv', () => {
     const texte = 'é'.repeat(100_000);
     expect(atob(texteEnBase64(texte)).length).toBe(200_000);
   });
+
+  // Slices meet inside multi-byte characters and at every remainder of three.
+  it.each([0, 1, 2, 24_575, 24_576, 24_577, 50_000])('matches Node for %i bytes of mixed text', (n) => {
+    const texte = 'aé€😀'.repeat(n).slice(0, n);
+    expect(texteEnBase64(texte)).toBe(Buffer.from(texte, 'utf8').toString('base64'));
+  });
 });
 
 describe('importerCsv', () => {

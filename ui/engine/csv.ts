@@ -120,14 +120,19 @@ export function lireCsv(
   return { ok: true, enregistrements };
 }
 
-/** UTF-8 bytes of a text in Base64, in chunks so that large exports do not overflow the stack. */
+/**
+ * UTF-8 bytes of a text in Base64. Encoded slice by slice: a slice of a multiple of
+ * three bytes encodes without padding, so the pieces join into the whole; one large
+ * binary string built first took over a minute for a backup of 50,000 records.
+ */
 export function texteEnBase64(texte: string): string {
   const octets = new TextEncoder().encode(texte);
-  let binaire = '';
-  for (let i = 0; i < octets.length; i += 0x8000) {
-    binaire += String.fromCharCode(...octets.subarray(i, i + 0x8000));
+  const TRANCHE = 3 * 0x2000;
+  const morceaux: string[] = [];
+  for (let i = 0; i < octets.length; i += TRANCHE) {
+    morceaux.push(btoa(String.fromCharCode(...octets.subarray(i, i + TRANCHE))));
   }
-  return btoa(binaire);
+  return morceaux.join('');
 }
 
 export interface ResultatFichier {

@@ -7,6 +7,7 @@ import { EcranModule } from '../workspace/EcranModule';
 import { EcranParametres } from './EcranParametres';
 import { EcranProvisoire } from './EcranProvisoire';
 import { EcranEquipe } from '../../security/EquipeEcran';
+import { EcranFormation } from '../../documents/training/EcranFormation';
 import type { IdEcran } from './navigation';
 import { TableauDeBord } from './TableauDeBord';
 
@@ -18,7 +19,7 @@ export const CONTENU_ECRANS: Readonly<Record<IdEcran, ComponentType>> = {
   mises_a_jour: EcranProvisoire,
   equipe: EcranEquipe,
   journal: EcranJournal,
-  formation: EcranProvisoire,
+  formation: EcranFormation,
   aide: EcranAideShell,
   apropos: EcranAProposShell,
 };

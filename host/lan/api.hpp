@@ -53,7 +53,8 @@ Json etat_json(const WifiState& etat, bool actif, std::int64_t maintenant);
 // Pull object; empties the queue and clears the change flags.
 Json tirer_mutations(WifiState& etat, std::int64_t maintenant);
 
-// Marks every session with this token revoked and writes the state file.
+// The owner's revocation: marks revoked every session whose handle (token
+// digest) is `jeton`, or whose token is `jeton`, and writes the state file.
 void revoquer_session(WifiState& etat, std::string_view jeton);
 
 // One API request already routed (Route::Info ... Route::Rejoindre).

@@ -128,8 +128,9 @@ ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t ma
   }
   noter_connexion_reussie(etat, cle_tentatives);
 
+  const std::string jeton = generer_jeton();
   Json session = Json::object();
-  session["token"] = generer_jeton();
+  session["token_sha256"] = empreinte_jeton(jeton);
   session["compte_id"] = id_compte;
   session["identifiant"] = texte_membre(*compte, "identifiant");
   session["nom_complet"] = texte_membre(*compte, "nom_complet");
@@ -139,7 +140,6 @@ ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t ma
   session["derniere_activite_ms"] = maintenant;
   session["expire_le_ms"] = maintenant + DUREE_SESSION_MS;
   session["revoquee"] = false;
-  const std::string jeton = session["token"];
   etat.sessions.push_back(std::move(session));
   enregistrer_etat(etat);
 
@@ -153,7 +153,9 @@ ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t ma
 }
 
 ReponseApi deconnexion(WifiState& etat, const Requete& requete) {
-  revoquer_session(etat, requete.jeton);
+  // Only the token itself signs out; its digest is no credential.
+  if (!requete.jeton.empty()) revoquer_par_empreinte(etat, empreinte_jeton(requete.jeton));
+  enregistrer_etat(etat);
   Json corps = Json::object();
   corps["ok"] = true;
   return {200, std::move(corps), {}};
@@ -162,8 +164,10 @@ ReponseApi deconnexion(WifiState& etat, const Requete& requete) {
 }  // namespace interne
 
 void revoquer_session(WifiState& etat, std::string_view jeton) {
-  for (Json& session : etat.sessions) {
-    if (egal_temps_constant(texte_membre(session, "token"), jeton)) session["revoquee"] = true;
+  // The owner gives the handle listed in the status (the digest), or a token.
+  if (!jeton.empty()) {
+    revoquer_par_empreinte(etat, jeton);
+    revoquer_par_empreinte(etat, empreinte_jeton(jeton));
   }
   enregistrer_etat(etat);
 }

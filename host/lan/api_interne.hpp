@@ -67,7 +67,14 @@ inline Json liste(const std::vector<Json>& elements) {
 inline Json sessions_actives(const WifiState& etat, std::int64_t maintenant) {
   Json tableau = Json::array();
   for (const Json& s : etat.sessions) {
-    if (session_active(s, maintenant)) tableau.push_back(s);
+    if (!session_active(s, maintenant)) continue;
+    // The host sees the digest as the session's `token`: its revocation handle.
+    Json publique = Json::object();
+    publique["token"] = empreinte_session(s);
+    for (const auto& [cle, valeur] : s.items()) {
+      if (cle != "token_sha256") publique[cle] = valeur;
+    }
+    tableau.push_back(std::move(publique));
   }
   return tableau;
 }

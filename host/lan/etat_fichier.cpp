@@ -12,6 +12,7 @@
 
 #include "host/base/texte.hpp"
 #include "host/lan/api.hpp"
+#include "host/lan/sessions.hpp"
 
 namespace okapix::lan {
 
@@ -64,7 +65,7 @@ void enregistrer_etat(const WifiState& etat) {
   std::filesystem::create_directories(chemin->parent_path(), ec);
   if (ec) return;
   // A temporary file beside the target, then a rename: a crash never leaves a
-  // truncated state file. Owner-only: the file holds session tokens.
+  // truncated state file. Owner-only: the file holds session digests.
   const std::filesystem::path temporaire = chemin->string() + ".tmp-" + std::to_string(::getpid());
   const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return;
@@ -90,7 +91,9 @@ void charger_etat(WifiState& etat, std::int64_t maintenant) {
   if (const auto it = contenu.find("sessions"); it != contenu.end() && it->is_array()) {
     etat.sessions.clear();
     for (const Json& session : *it) {
-      if (!session.is_object()) continue;
+      // Sessions of the old form (a clear `token`) are dropped: their
+      // collaborators sign in again.
+      if (!session.is_object() || empreinte_session(session).empty()) continue;
       const bool revoquee = session.contains("revoquee") && session["revoquee"] == true;
       const auto expire = session.contains("expire_le_ms") ? entier(session["expire_le_ms"]) : std::nullopt;
       if (!revoquee && expire && *expire > maintenant) etat.sessions.push_back(session);

@@ -1,5 +1,6 @@
 #include "host/lan/sessions.hpp"
 
+#include <openssl/evp.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -59,6 +60,28 @@ std::string generer_jeton() {
   return jeton;
 }
 
+std::string empreinte_jeton(std::string_view jeton) {
+  unsigned char octets[EVP_MAX_MD_SIZE];
+  unsigned int taille = 0;
+  if (EVP_Digest(jeton.data(), jeton.size(), octets, &taille, EVP_sha256(), nullptr) != 1) std::abort();
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string texte;
+  texte.reserve(2 * taille);
+  for (unsigned int i = 0; i < taille; ++i) {
+    texte.push_back(hex[octets[i] >> 4]);
+    texte.push_back(hex[octets[i] & 0x0F]);
+  }
+  return texte;
+}
+
+std::string empreinte_session(const Json& session) { return texte_membre(session, "token_sha256"); }
+
+void revoquer_par_empreinte(WifiState& etat, std::string_view empreinte) {
+  for (Json& session : etat.sessions) {
+    if (egal_temps_constant(empreinte_session(session), empreinte)) session["revoquee"] = true;
+  }
+}
+
 bool session_active(const Json& session, std::int64_t maintenant) {
   if (!session.is_object() || est_revoquee(session)) return false;
   const auto expire = session.contains("expire_le_ms") ? entier(session["expire_le_ms"]) : std::nullopt;
@@ -69,8 +92,9 @@ bool session_active(const Json& session, std::int64_t maintenant) {
 std::variant<SessionAcceptee, Refus> authentifier_session(WifiState& etat, std::string_view jeton,
                                                           std::int64_t maintenant) {
   if (jeton.empty()) return Refus{401, "Jeton de session manquant."};
+  const std::string empreinte = empreinte_jeton(jeton);
   const auto it = std::find_if(etat.sessions.begin(), etat.sessions.end(), [&](const Json& s) {
-    return egal_temps_constant(texte_membre(s, "token"), jeton);
+    return egal_temps_constant(empreinte_session(s), empreinte);
   });
   if (it == etat.sessions.end()) return Refus{401, "Session inconnue ou expirée."};
   Json& session = *it;

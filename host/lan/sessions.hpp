@@ -21,6 +21,17 @@ inline constexpr std::int64_t BLOCAGE_MAX_MS = 900'000;  // 15 minutes
 // 64 lower-case hexadecimal digits from the operating system's random source.
 std::string generer_jeton();
 
+// SHA-256 of a token, in 64 lower-case hexadecimal digits. Sessions keep only
+// this digest (member `token_sha256`), never the token itself; it is also the
+// handle by which the owner revokes a session.
+std::string empreinte_jeton(std::string_view jeton);
+
+// The digest a session holds, the empty text when it has none.
+std::string empreinte_session(const Json& session);
+
+// Revokes every session whose token has this digest.
+void revoquer_par_empreinte(WifiState& etat, std::string_view empreinte);
+
 bool session_active(const Json& session, std::int64_t maintenant);
 
 struct SessionAcceptee {

@@ -153,7 +153,7 @@ TEST(LanApi, ConnexionCreeUneSessionEtRepondLeComptePublic) {
   EXPECT_EQ(r.corps["revision"], 2);
   ASSERT_EQ(e.etat.sessions.size(), 1u);
   Json attendue = Json::object();
-  attendue["token"] = jeton;
+  attendue["token_sha256"] = empreinte_jeton(jeton);
   attendue["compte_id"] = "c-prop";
   attendue["identifiant"] = "Proprio";
   attendue["nom_complet"] = "Propriétaire";
@@ -168,7 +168,7 @@ TEST(LanApi, ConnexionCreeUneSessionEtRepondLeComptePublic) {
   // Without a label, or with one that is not a text.
   appeler(e.etat, Route::Login, Json{{"identifiant", "proprio"}, {"pin_hash_hex", "pin0"}, {"device_label", 5}});
   EXPECT_EQ(e.etat.sessions[1]["device_label"], "Appareil collaborateur");
-  EXPECT_NE(e.etat.sessions[1]["token"], jeton);
+  EXPECT_NE(e.etat.sessions[1]["token_sha256"], empreinte_jeton(jeton));
 }
 
 TEST(LanApi, PremierAccesRemplaceSelEtEmpreintesEtRemonteAuTirage) {
@@ -783,7 +783,7 @@ TEST(LanTirage, VideLaFileEtListeLesSessionsActives) {
   EXPECT_TRUE(tirage["comptes_maj"].is_null());
   EXPECT_TRUE(tirage["invitations_maj"].is_null());
   ASSERT_EQ(tirage["sessions"].size(), 1u);
-  EXPECT_EQ(tirage["sessions"][0]["token"], a);
+  EXPECT_EQ(tirage["sessions"][0]["token"], empreinte_jeton(a));
   EXPECT_EQ(tirage["revision"], 3);
   EXPECT_TRUE(e.etat.mutations.empty());
   EXPECT_TRUE(tirer_mutations(e.etat, T0)["mutations"].empty());
@@ -797,7 +797,7 @@ TEST(LanStatut, AdresseSeulementEnMarche) {
   Json statut = etat_json(e.etat, true, T0);
   EXPECT_EQ(statut["url_base"], "http://192.168.1.20:47821");
   EXPECT_EQ(statut["port"], 47821);
-  EXPECT_EQ(statut["sessions"][0]["token"], jeton);
+  EXPECT_EQ(statut["sessions"][0]["token"], empreinte_jeton(jeton));
   statut = etat_json(e.etat, false, T0 + 300'001);
   EXPECT_EQ(statut, Json::parse(R"({"actif":false,"ip":"192.168.1.20","port":47821,"url_base":"","sessions":[],
                                    "revision":2})"));

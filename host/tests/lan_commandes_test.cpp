@@ -6,6 +6,7 @@
 
 #include "host/commands/wifi.hpp"
 #include "host/lan/server.hpp"
+#include "host/lan/sessions.hpp"
 #include "host/tests/lan_client.hpp"
 #include "host/tests/lan_fixture.hpp"
 
@@ -153,7 +154,7 @@ TEST(LanCommandes, PublierTirerRevoquer) {
   const Json tirage = Json::parse(tirer_mutations_wifi(s.runtime).valeur());
   ASSERT_EQ(tirage["mutations"].size(), 1u);
   EXPECT_EQ(tirage["mutations"][0]["record"]["nom"], "Neuf");
-  EXPECT_EQ(tirage["sessions"][0]["token"], jeton);
+  EXPECT_EQ(tirage["sessions"][0]["token"], empreinte_jeton(jeton));
   EXPECT_EQ(tirage["revision"], 4);
 
   EXPECT_TRUE(revoquer_session_wifi(s.runtime, jeton).est_rien());
@@ -178,7 +179,7 @@ TEST(LanCommandes, DemarrageRelitLeFichierDEtat) {
   const std::uint16_t port = port_libre();
   const Json statut = s.demarrer(port, snapshot_exemple().dump());
   ASSERT_EQ(statut["sessions"].size(), 1u);
-  EXPECT_EQ(statut["sessions"][0]["token"], jeton);
+  EXPECT_EQ(statut["sessions"][0]["token"], empreinte_jeton(jeton));
   EXPECT_EQ(envoyer(port, "GET", "/api/wifi/snapshot", "", jeton).statut, 200);
 }
 

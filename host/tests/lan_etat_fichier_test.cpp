@@ -51,7 +51,9 @@ TEST(LanFichierEtat, EcritApresConnexionMutationEtRevocationSeulement) {
   ASSERT_TRUE(std::filesystem::exists(chemin));
   Json contenu = Json::parse(lire(chemin));
   EXPECT_EQ(contenu.size(), 3u);
-  EXPECT_EQ(contenu["sessions"][0]["token"], jeton);
+  EXPECT_EQ(contenu["sessions"][0]["token_sha256"], empreinte_jeton(jeton));
+  // The token itself is never written.
+  EXPECT_EQ(lire(chemin).find(jeton), std::string::npos);
   EXPECT_EQ(contenu["applied_op_uuids"], Json::array());
   EXPECT_EQ(contenu["revision"], 2);
 
@@ -106,7 +108,7 @@ TEST(LanFichierEtat, RedemarrageReprendSessionsOperationsEtRevision) {
 
   const WifiState apres = redemarrer(e, T0 + 1000);
   ASSERT_EQ(apres.sessions.size(), 1u);  // the revoked one is dropped
-  EXPECT_EQ(apres.sessions[0]["token"], actif);
+  EXPECT_EQ(apres.sessions[0]["token_sha256"], empreinte_jeton(actif));
   EXPECT_EQ(apres.applied_op_uuids, std::deque<std::string>{"u1"});
   EXPECT_EQ(apres.revision, 8u);
 
@@ -164,15 +166,51 @@ TEST(LanFichierEtat, FichierAbsentIllisibleOuEtrangeNeChangeRien) {
     charger_etat(e.etat, T0);
     EXPECT_EQ(e.etat.revision, 10u) << contenu;
   }
-  std::ofstream(chemin) << R"({"sessions":[1,{"token":"a","expire_le_ms":"x"},{"token":"b","expire_le_ms":)" << T0 + 5
-                        << R"(,"revoquee":false},{"token":"c","expire_le_ms":)" << T0
-                        << R"(},{"token":"d","revoquee":true,"expire_le_ms":)" << T0 + 5
+  std::ofstream(chemin) << R"({"sessions":[1,{"token_sha256":"a","expire_le_ms":"x"},{"token_sha256":"b","expire_le_ms":)" << T0 + 5
+                        << R"(,"revoquee":false},{"token_sha256":"c","expire_le_ms":)" << T0
+                        << R"(},{"token_sha256":"d","revoquee":true,"expire_le_ms":)" << T0 + 5
                         << R"(}],"applied_op_uuids":["a",2,null,"b"],"revision":3})";
   charger_etat(e.etat, T0);
   ASSERT_EQ(e.etat.sessions.size(), 1u);
-  EXPECT_EQ(e.etat.sessions[0]["token"], "b");
+  EXPECT_EQ(e.etat.sessions[0]["token_sha256"], "b");
   EXPECT_EQ(e.etat.applied_op_uuids, (std::deque<std::string>{"a", "b"}));
   EXPECT_EQ(e.etat.revision, 10u);  // never lowered
 }
 
+// A file written before tokens were kept as digests: its sessions are dropped
+// (those collaborators sign in again), everything else in it is kept, and the
+// old token no longer opens anything.
+TEST(LanFichierEtat, AncienneFormeSansEmpreintePerdSesSessionsSeulement) {
+  EtatExemple e;
+  e.etat.revision = 2;
+  const auto chemin = *chemin_etat(e.etat);
+  std::filesystem::create_directories(chemin.parent_path());
+  const std::string ancien = std::string(64, 'a');
+  std::ofstream(chemin) << R"({"sessions":[{"token":")" << ancien << R"(","compte_id":"c-gest","identifiant":"Awa.Diop",)"
+                        << R"("cree_le_ms":)" << T0 << R"(,"derniere_activite_ms":)" << T0 << R"(,"expire_le_ms":)"
+                        << T0 + 86'400'000 << R"(,"revoquee":false}],"applied_op_uuids":["u1","u2"],"revision":9})";
+  charger_etat(e.etat, T0 + 1000);
+  EXPECT_TRUE(e.etat.sessions.empty());
+  EXPECT_EQ(e.etat.applied_op_uuids, (std::deque<std::string>{"u1", "u2"}));
+  EXPECT_EQ(e.etat.revision, 9u);
+  EXPECT_EQ(appeler(e.etat, Route::Snapshot, Json(), ancien, T0 + 1000).statut, 401);
+}
+
+// The owner revokes by the handle the status lists; a collaborator cannot
+// sign out (or in) with that handle, only with the token.
+TEST(LanSessionsEmpreintes, PoigneeDuProprietaireEtJetonDuCollaborateur) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  const std::string poignee = etat_json(e.etat, true, T0)["sessions"][0]["token"];
+  EXPECT_EQ(poignee, empreinte_jeton(jeton));
+  EXPECT_EQ(appeler(e.etat, Route::Snapshot, Json(), poignee, T0).statut, 401);
+  ASSERT_EQ(appeler(e.etat, Route::Logout, Json(), poignee, T0).statut, 200);
+  EXPECT_EQ(appeler(e.etat, Route::Snapshot, Json(), jeton, T0).statut, 200);
+  revoquer_session(e.etat, poignee);
+  const ReponseApi refus = appeler(e.etat, Route::Snapshot, Json(), jeton, T0);
+  EXPECT_EQ(refus.statut, 401);
+  EXPECT_EQ(refus.corps["erreur"], "Session révoquée par le Propriétaire.");
+}
+
 }  // namespace
+

@@ -8,7 +8,7 @@ import { identifiantJournal } from '../../../security/session';
 import { useShell } from '../../../kit/contexte';
 import { Icone } from '../../../kit/Icone';
 import { paysParCode } from '../../money';
-import { appliquerPays, enregistrerStructure } from '../../settings';
+import { appliquerPays, enregistrerStructure, type Structure } from '../../settings';
 import type { ProprietesOnglet } from './actions';
 
 const CHAMPS: readonly ChampIdentite[] = [
@@ -20,10 +20,19 @@ const CHAMPS: readonly ChampIdentite[] = [
   { cle: 'mentionsDroite', id: 'p-mentions', libelle: 'Mentions en-tête A4' },
 ];
 
-/** The identity is edited in memory and stored only by "Enregistrer l'identité". */
-export function OngletIdentite({ actions, visible }: ProprietesOnglet) {
-  const { structure } = useShell();
-  const [identite, setIdentite] = useState(() => ({
+type Identite = Pick<
+  Structure,
+  | 'nomOrganisme'
+  | 'paysCode'
+  | 'devise'
+  | 'mentionsDroite'
+  | 'villeSignature'
+  | 'signataireFonction'
+  | 'signataireNom'
+>;
+
+function identiteDe(structure: Structure): Identite {
+  return {
     nomOrganisme: structure.nomOrganisme,
     // A stored code that names no country shows, and saves, the default one.
     paysCode: paysParCode(structure.paysCode).code,
@@ -32,7 +41,29 @@ export function OngletIdentite({ actions, visible }: ProprietesOnglet) {
     villeSignature: structure.villeSignature,
     signataireFonction: structure.signataireFonction,
     signataireNom: structure.signataireNom,
-  }));
+  };
+}
+
+/** Each field still equal to the old settings takes the new value; an edited one is kept. */
+export function suivreStructure(courante: Identite, ancienne: Identite, nouvelle: Identite): Identite {
+  const suite = { ...courante };
+  for (const cle of Object.keys(suite) as (keyof Identite)[]) {
+    if (courante[cle] === ancienne[cle]) suite[cle] = nouvelle[cle];
+  }
+  return suite;
+}
+
+/** The identity is edited in memory and stored only by "Enregistrer l'identité". */
+export function OngletIdentite({ actions, visible }: ProprietesOnglet) {
+  const { structure } = useShell();
+  const [identite, setIdentite] = useState(() => identiteDe(structure));
+  // Settings replaced from elsewhere (a restored backup, a picture imported on another tab):
+  // the fields left untouched follow them, what is being typed stays.
+  const [base, setBase] = useState(structure);
+  if (base !== structure) {
+    setBase(structure);
+    setIdentite((avant) => suivreStructure(avant, identiteDe(base), identiteDe(structure)));
+  }
 
   const changer = (cle: CleIdentite, valeur: string) =>
     setIdentite((avant) => {

@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { lirePdf } from '../documents/pdfLu.test-utils';
-import { capturer, creerProprietaire, largeurTenue, lireTable, TAILLES } from './outils';
+import { capturer, creerProprietaire, largeurTenue, lireTable, NOM_BASE, TAILLES } from './outils';
 
 const CAPTURES = process.env.OKAPIX_CAPTURES ?? join(tmpdir(), 'okapix-captures');
 mkdirSync(CAPTURES, { recursive: true });
@@ -128,4 +128,56 @@ test('tablet: the practice button turns practice mode on over the module, its ba
   await capturer(page, 'formation-mode-800');
   await page.getByRole('button', { name: 'Revenir au mode opérationnel' }).click();
   await expect(page.getByText('Mode formation — Données fictives isolées')).toHaveCount(0);
+});
+
+/** Stores training results the way the screen does (one record per learner and module). */
+function ecrireResultats(page: Page, notes: readonly number[]): Promise<void> {
+  return page.evaluate(
+    ([nom, liste]) =>
+      new Promise<void>((resoudre, rejeter) => {
+        const ouverture = indexedDB.open(nom);
+        ouverture.onerror = () => rejeter(ouverture.error);
+        ouverture.onsuccess = () => {
+          const base = ouverture.result;
+          const tx = base.transaction('formation', 'readwrite');
+          liste.forEach((note, i) =>
+            tx.objectStore('formation').put({
+              id: `proprietaire::module${i + 1}`,
+              apprenant_id: 'proprietaire',
+              module_id: `module${i + 1}`,
+              etat: note >= 14 ? 'reussi' : 'en_cours',
+              note,
+              reference: `CERT-FKR-MODULE${i + 1}-0001`,
+              ...(note >= 14 ? { date_reussite: '02/03/2026', date_delivrance: '02/03/2026' } : {}),
+            }),
+          );
+          tx.oncomplete = () => {
+            base.close();
+            resoudre();
+          };
+          tx.onerror = () => rejeter(tx.error);
+        };
+      }),
+    [NOM_BASE, notes] as const,
+  );
+}
+
+test('tablet: the diploma card only once all five modules reach 16, and the diploma in the viewer', async ({ page }) => {
+  await creerProprietaire(page);
+  await ecrireResultats(page, [16, 20, 16, 16, 12]);
+  await ouvrirFormation(page, false);
+  await expect(page.getByText('4 module(s) réussi(s) sur 5', { exact: false })).toBeVisible();
+  await expect(carteModule(page, 'Cachets, Défraiements & Caisse Troupe').getByText('À reprendre')).toBeVisible();
+  await expect(page.getByRole('heading', { name: 'Diplôme officiel OKAPIX de fin de formation acquis' })).toHaveCount(0);
+
+  await ecrireResultats(page, [16, 20, 16, 16, 16]);
+  await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: 'Accueil' }).click();
+  await ouvrirFormation(page, false);
+  await expect(page.getByRole('heading', { name: 'Diplôme officiel OKAPIX de fin de formation acquis' })).toBeVisible();
+  await expect(page.getByText('Tous les 5 modules ont atteint le seuil de 14/20.')).toBeVisible();
+  await capturer(page, 'formation-diplome-800');
+  await page.getByRole('button', { name: 'Ouvrir le diplôme officiel OKAPIX' }).click();
+  const v = page.getByRole('dialog', { name: 'Visualiseur PDF A4 : DIPLÔME OFFICIEL OKAPIX DE FIN DE FORMATION' });
+  await expect(v.getByText("a réussi l'intégralité des 5 modules", { exact: false })).toBeVisible();
+  await expect(v.getByText(/^Réf\. : DIPL-FKR-\d{4}$/)).toBeVisible();
 });

@@ -83,6 +83,16 @@ describe('validerFormulaire', () => {
     expect(erreurs.quantite_stock).toBe('Le champ « Quantité » ne peut pas être négatif.');
   });
 
+  it.each([
+    ['-1 500', true],
+    ['-1\u00a0500,50', true],
+    ['1 500', false],
+    ['0x10', false],
+  ])('reads the typed amount %j as decimal writing (negative: %s)', (saisi, negatif) => {
+    const erreurs = validerFormulaire(M4, { quantite_stock: saisi });
+    expect(erreurs.quantite_stock === 'Le champ « Quantité » ne peut pas être négatif.').toBe(negatif);
+  });
+
   it('gives the required message before the date message', () => {
     expect(validerFormulaire(M1, { date_adhesion: '' }).date_adhesion).toBe(
       "Le champ « Date d'entrée » est obligatoire.",

@@ -1,4 +1,5 @@
 // The checks of a form save, field by field in form order.
+import { lireNombre } from '../money';
 import type { DefinitionModule, ValeursEnregistrement } from '../catalogue';
 import { verifierDate } from '../dates';
 
@@ -21,7 +22,7 @@ export function validerFormulaire(
     } else if (
       (champ.type === 'entier' || champ.type === 'montant') &&
       !vide(valeur) &&
-      Number(valeur) < 0
+      lireNombre(valeur) < 0
     ) {
       erreurs[champ.cle] = `Le champ « ${champ.libelle} » ne peut pas être négatif.`;
     }

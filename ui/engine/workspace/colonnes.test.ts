@@ -79,6 +79,10 @@ describe('sommeColonne', () => {
   it('sums the agreed amounts of the module 5 examples', () => {
     expect(formaterMontant(sommeColonne(exemples(M5), 'montant_attendu'))).toBe('770 000 FCFA');
   });
+  it('reads stored texts as decimal writing only', () => {
+    const liste = [fiche({ m: '25 000' }), fiche({ m: '1\u202f500,5' }), fiche({ m: '0x10' }), fiche({ m: '1e3' })];
+    expect(sommeColonne(liste, 'm')).toBe(26500.5);
+  });
   it('skips non-numeric values and rounds to hundredths', () => {
     const liste = [fiche({ m: 0.105 }), fiche({ m: '2.2' }), fiche({ m: 'abc' }), fiche({ m: '' }), fiche({})];
     expect(sommeColonne(liste, 'm')).toBe(2.31);

@@ -2,7 +2,7 @@
 // headers, alignment and the phone totals row.
 import type { DefinitionChamp, DefinitionModule, EnregistrementModule } from '../catalogue';
 import { champParCle } from '../catalogue';
-import { estChampMontant } from '../money';
+import { estChampMontant, lireDecimal } from '../money';
 import { normaliserRecherche } from './recherche';
 
 export type Alignement = 'gauche' | 'centre' | 'droite';
@@ -110,7 +110,7 @@ export function sommeColonne(
   let total = 0;
   for (const e of enregistrements) {
     const v = e[cle];
-    const n = typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : NaN;
+    const n = typeof v === 'number' ? v : typeof v === 'string' ? (lireDecimal(v) ?? NaN) : NaN;
     if (Number.isFinite(n)) total += n;
   }
   return Math.round(total * 100) / 100;

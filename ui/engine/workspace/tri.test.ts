@@ -20,6 +20,7 @@ describe('trierEnregistrements', () => {
     ['count', M2, 'artistes_presents', [20, 3, 100, 9], ['b', 'd', 'a', 'c']],
     ['computed amount', M5, 'reste_a_payer', [175000, 0, 20000, 3000], ['b', 'd', 'c', 'a']],
     ['count with a stored text', M4, 'quantite_stock', ['12', 3, 'x', 1], ['c', 'd', 'b', 'a']],
+    ['amount texts in decimal writing only', M1, 'defraiement_sortie', ['25 000', '0x10', '1e3', 5], ['b', 'c', 'd', 'a']],
   ])('%s columns sort numerically (empty and non-numeric count 0)', (_cas, module, cle, valeurs, attendu) => {
     const liste = valeurs.map((v, i) => fiche({ [cle]: v }, { id: 'abcd'[i] }));
     expect(ids(trierEnregistrements(module, liste, { colonne: cle, sens: 'asc' }))).toEqual(attendu);

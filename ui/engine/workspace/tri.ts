@@ -2,7 +2,7 @@
 // everything else in French text order. Array sort is stable, so ties keep load order.
 import type { DefinitionModule, EnregistrementModule } from '../catalogue';
 import { champParCle } from '../catalogue';
-import { estChampMontant } from '../money';
+import { estChampMontant, lireNombre } from '../money';
 
 export type SensTri = 'asc' | 'desc';
 
@@ -23,10 +23,7 @@ export function cleDate(valeur: unknown): string {
 
 /** A stored number, or a typed one; empty and non-numeric values count as 0. */
 export function cleNombre(valeur: unknown): number {
-  if (typeof valeur === 'number') return Number.isFinite(valeur) ? valeur : 0;
-  if (typeof valeur !== 'string' || valeur.trim() === '') return 0;
-  const nombre = Number(valeur.replace(/[\s\u00a0\u202f]/g, '').replace(',', '.'));
-  return Number.isFinite(nombre) ? nombre : 0;
+  return lireNombre(valeur);
 }
 
 type Cle = number | string;

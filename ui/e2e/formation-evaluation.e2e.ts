@@ -55,14 +55,14 @@ for (const [nom, taille] of [
 
     await carte.getByRole('button', { name: "Passer l'évaluation (/20)" }).click();
     await expect(page.getByRole('heading', { name: `Évaluation vérifiée — ${MODULE1} (notée sur 20)` })).toBeVisible();
-    // Right answers taken from the form itself: option texts known from the module's definition.
+    // The module-specific right answers sit at fixed places (q1 first option, q2 and q3 second).
     const objet = await page.locator('form.formation-evaluation fieldset').first().locator('label').first().innerText();
     const champ = await page.locator('form.formation-evaluation fieldset').nth(1).locator('label').nth(1).innerText();
-    const document = await page.locator('form.formation-evaluation fieldset').nth(2).locator('label').nth(1).innerText();
+    const documentModule = await page.locator('form.formation-evaluation fieldset').nth(2).locator('label').nth(1).innerText();
     const bonnes = [
       objet,
       champ,
-      document,
+      documentModule,
       "Dans un espace d'entraînement isolé qui ne modifie jamais les données réelles",
       "Imprimer une Fiche vierge depuis la liste puis reporter sans doublon dans l'application",
     ];

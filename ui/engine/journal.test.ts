@@ -4,7 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { db } from './db';
 import {
   GENESE,
+  PAGE_VERIFICATION,
   ajouterEntreeJournal,
+  comparerOrdreChaine,
   horodatageSuivant,
   sha256Hex,
   texteHache,
@@ -195,5 +197,91 @@ describe('verifierJournal', () => {
     };
     await db.journal.add({ ...faux, hash_courant: sha256Hex(texteHache(faux)) });
     expect(await verifierJournal()).toEqual({ intact: false, total: 5, anomalieIndex: 3 });
+  });
+});
+
+describe('verifierJournal over many pages', () => {
+  /** Entries chained in the given order, with ids that sort in that order too. */
+  function chaine(horodatages: readonly unknown[]): EntreeJournal[] {
+    let precedent = GENESE;
+    return horodatages.map((horodatage, i) => {
+      const sansHash = {
+        id: `e-${String(i).padStart(6, '0')}`,
+        horodatage: horodatage as string,
+        utilisateur: 'chef',
+        action: 'CREATION',
+        cible: `x:${i}`,
+        details: 'version=1',
+        hash_precedent: precedent,
+      };
+      precedent = sha256Hex(texteHache(sansHash));
+      return { ...sansHash, hash_courant: precedent };
+    });
+  }
+
+  /** The walk over the whole journal loaded and sorted in memory: what the paged walk must match. */
+  async function verifierEnMemoire() {
+    const entrees = (await db.journal.toArray()).sort(comparerOrdreChaine);
+    let attendu = GENESE;
+    for (let i = 0; i < entrees.length; i++) {
+      const e = entrees[i];
+      if (e.hash_precedent !== attendu || sha256Hex(texteHache(e)) !== e.hash_courant) {
+        return { intact: false, total: entrees.length, anomalieIndex: i };
+      }
+      attendu = e.hash_courant;
+    }
+    return { intact: true, total: entrees.length };
+  }
+
+  // Seven entries share each timestamp, so equal timestamps straddle every page boundary.
+  const N = 2 * PAGE_VERIFICATION + 500;
+  const instant = (i: number) => new Date(Date.UTC(2026, 11, 1) + Math.floor(i / 7) * 1000).toISOString();
+  const horodatages = Array.from({ length: N }, (_, i) => instant(i));
+
+  it('walks equal timestamps across page boundaries in chain order', async () => {
+    await db.journal.bulkAdd(chaine(horodatages));
+    expect(await verifierJournal()).toEqual({ intact: true, total: N });
+  });
+
+  it.each([0, PAGE_VERIFICATION - 1, PAGE_VERIFICATION, PAGE_VERIFICATION + 1, 2 * PAGE_VERIFICATION + 3, N - 1])(
+    'finds a changed entry at index %i',
+    async (i) => {
+      const entrees = chaine(horodatages);
+      entrees[i] = { ...entrees[i], details: 'version=99' };
+      await db.journal.bulkAdd(entrees);
+      expect(await verifierJournal()).toEqual({ intact: false, total: N, anomalieIndex: i });
+    },
+  );
+
+  it('finds a removed entry at a page boundary', async () => {
+    const entrees = chaine(horodatages);
+    await db.journal.bulkAdd(entrees.filter((_, i) => i !== PAGE_VERIFICATION));
+    expect(await verifierJournal()).toEqual({ intact: false, total: N - 1, anomalieIndex: PAGE_VERIFICATION });
+  });
+
+  // Timestamps that are not texts: out of the index (null, an object, missing) or in it but
+  // outside the texts' range (a number, an array). Each keeps the place its text gives it.
+  const milieu = [instant(1200), '']; // an array whose text falls between two entries
+  const apresMilieu = horodatages.findIndex((h) => h > instant(1200));
+  const cas: [string, unknown[]][] = [
+    ['null at the end of the chain', [...horodatages.slice(0, 1500), null]],
+    ['a number before every text', [1764547200000, ...horodatages.slice(0, 1500)]],
+    ['an array in the middle', [...horodatages.slice(0, apresMilieu), milieu, ...horodatages.slice(apresMilieu, 1500)]],
+    ['an object and a missing timestamp at the end', [...horodatages.slice(0, 1100), { a: 1 }, undefined]],
+  ];
+  it.each(cas)('counts and chains %s as before', async (_cas, liste) => {
+    await db.journal.bulkAdd(chaine(liste));
+    const attendu = await verifierEnMemoire();
+    expect(attendu).toEqual({ intact: true, total: liste.length });
+    expect(await verifierJournal()).toEqual(attendu);
+  });
+
+  it.each(cas)('finds damage around %s where the in-memory walk does', async (_cas, liste) => {
+    const entrees = chaine(liste);
+    for (const i of [3, liste.length - 1]) entrees[i] = { ...entrees[i], utilisateur: 'intrus' };
+    await db.journal.bulkAdd(entrees.slice(0, -2).concat(entrees.slice(-1)));
+    const attendu = await verifierEnMemoire();
+    expect(attendu.intact).toBe(false);
+    expect(await verifierJournal()).toEqual(attendu);
   });
 });

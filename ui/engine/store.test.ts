@@ -9,6 +9,7 @@ import {
   appliquerTombstones,
   effacerExemples,
   enregistrer,
+  enregistrerLot,
   fusionnerTombstones,
   genererExemples,
   lireTombstones,
@@ -182,6 +183,147 @@ describe('enregistrer', () => {
   it.each(['comptes', 'journal', 'meta', 'table_inconnue'])('refuses the non-module table %s', async (table) => {
     await expect(enregistrer(table, { id: 'x' }, 'chef')).rejects.toThrow(`Table de module inconnue : ${table}`);
     expect(await db.table(table === 'table_inconnue' ? 'comptes' : table).count()).toBe(0);
+  });
+});
+
+describe('enregistrerLot', () => {
+  /** Stored state with the random parts set aside: journal entry ids, and op_uuids the store made up. */
+  async function etatComparable(opsDonnees: ReadonlySet<string>) {
+    const enregistrements = (await db.table<EnregistrementModule, string>(ARTISTES).toArray()).map((e) => ({
+      ...e,
+      op_uuid: opsDonnees.has(e.op_uuid) ? e.op_uuid : expect.stringMatching(UUID_V4),
+    }));
+    const entrees = (await db.journal.orderBy('horodatage').toArray()).map(({ id: _id, ...reste }) => reste);
+    return { enregistrements, entrees, tombstones: await lireTombstones() };
+  }
+
+  /** "a" stored at version 1 with a tombstone, "b" stored with op "op-b", a stale tombstone elsewhere. */
+  async function preparer() {
+    horloge('2026-12-01T10:00:00.000Z');
+    await enregistrer(ARTISTES, { ...artiste, id: 'a' }, 'chef');
+    await enregistrer(ARTISTES, { ...artiste, id: 'b', op_uuid: 'op-b' }, 'chef');
+    await stockerTombstones([tombstone(ARTISTES, 'a'), tombstone(ARTISTES, 'n1'), tombstone(CAISSE, 'a')]);
+    horloge('2026-12-01T11:00:00.000Z');
+  }
+
+  // New records, an edit, a replayed operation, an id given twice, a tombstoned id.
+  const lot = [
+    { ...artiste, id: 'n1', nom_artiste: 'Nouvelle 1' },
+    { ...artiste, id: 'a', nom_artiste: 'Modifiée' },
+    { ...artiste, id: 'b', op_uuid: 'op-b', nom_artiste: 'Rejouée' },
+    { ...artiste, id: 'n2', op_uuid: 'op-n2' },
+    { ...artiste, id: 'n2', nom_artiste: 'Deuxième écriture' },
+    { ...artiste, id: 'n3', est_exemple: true },
+    { ...artiste, id: 'n4' },
+  ];
+  const opsDonnees = new Set(['op-b', 'op-n2']);
+
+  it.each([1, 2, 3, 500])('in batches of %i writes what one save after another writes', async (taille) => {
+    await preparer();
+    for (const record of lot) await enregistrer(ARTISTES, record, 'chef');
+    const unParUn = await etatComparable(opsDonnees);
+    expect(unParUn.entrees.map((e) => [e.action, e.cible, e.details]).slice(2)).toEqual([
+      ['CREATION', `${ARTISTES}:n1`, 'version=1'],
+      ['MODIFICATION', `${ARTISTES}:a`, 'version=2'],
+      ['CREATION', `${ARTISTES}:n2`, 'version=1'],
+      ['MODIFICATION', `${ARTISTES}:n2`, 'version=2'],
+      ['CREATION', `${ARTISTES}:n3`, 'version=1'],
+      ['CREATION', `${ARTISTES}:n4`, 'version=1'],
+    ]);
+
+    await viderBase();
+    await preparer();
+    const progression = vi.fn();
+    const stockes = await enregistrerLot(ARTISTES, lot, 'chef', false, { taille, apresLot: progression });
+    expect(await etatComparable(opsDonnees)).toEqual(unParUn);
+    expect(stockes.map((e) => [e.id, e.version_enregistrement])).toEqual([
+      ['n1', 1], ['a', 2], ['b', 1], ['n2', 1], ['n2', 2], ['n3', 1], ['n4', 1],
+    ]);
+    const bornes = Array.from({ length: Math.ceil(lot.length / taille) }, (_, i) => Math.min(lot.length, (i + 1) * taille));
+    expect(progression.mock.calls).toEqual(bornes.map((faits) => [faits, lot.length]));
+    expect(await verifierJournal()).toEqual({ intact: true, total: 8 });
+  });
+
+  it('chains after the last entry with strictly increasing timestamps even when the clock stands still', async () => {
+    horloge('2026-12-01T10:00:00.000Z');
+    await enregistrer(ARTISTES, artiste, 'chef');
+    await enregistrerLot(ARTISTES, Array.from({ length: 30 }, () => artiste), 'chef', false, { taille: 7 });
+    const horodatages = (await db.journal.orderBy('horodatage').toArray()).map((e) => e.horodatage);
+    expect(new Set(horodatages).size).toBe(31);
+    expect(horodatages.at(-1)).toBe('2026-12-01T10:00:00.030Z');
+    expect(await verifierJournal()).toEqual({ intact: true, total: 31 });
+  });
+
+  describe('a failure in the third batch', () => {
+    const records = Array.from({ length: 12 }, (_, i) => ({ ...artiste, id: `r-${i}` }));
+    /** Makes writes of `table` that match `quand` throw; returns the undoing. */
+    function panneSur(table: 'journal' | 'meta', quand: (objet: Record<string, unknown>) => boolean) {
+      const creation = (_cle: unknown, objet: Record<string, unknown>) => {
+        if (quand(objet)) throw new Error('Écriture impossible');
+      };
+      const modification = (_changes: unknown, _cle: unknown, objet: Record<string, unknown>) => creation(_cle, objet);
+      db.table(table).hook('creating', creation);
+      db.table(table).hook('updating', modification);
+      return () => {
+        db.table(table).hook('creating').unsubscribe(creation);
+        db.table(table).hook('updating').unsubscribe(modification);
+      };
+    }
+
+    const pannes: [string, () => Promise<() => void>][] = [
+      ['the journal insert of one of its records fails', async () => panneSur('journal', (e) => e.cible === `${ARTISTES}:r-7`)],
+      [
+        'one of its records cannot be stored',
+        async () => {
+          const avant = records[7];
+          records[7] = { ...avant, observations: (() => 'x') as unknown as string };
+          return () => {
+            records[7] = avant;
+          };
+        },
+      ],
+      [
+        'its tombstone write fails',
+        async () => {
+          // Only the third batch holds a tombstoned id, so only it rewrites the list.
+          await stockerTombstones([tombstone(ARTISTES, 'r-7')]);
+          return panneSur('meta', () => true);
+        },
+      ],
+    ];
+
+    it.each(pannes)('%s: batches before it stay written, nothing of it is, the error reaches the caller', async (_cas, installer) => {
+      const retirer = await installer();
+      const progression = vi.fn();
+      try {
+        await expect(enregistrerLot(ARTISTES, records, 'chef', false, { taille: 3, apresLot: progression })).rejects.toThrow();
+      } finally {
+        retirer();
+      }
+      expect(progression.mock.calls).toEqual([[3, 12], [6, 12]]);
+      const ids = (await db.table(ARTISTES).toCollection().primaryKeys()).sort();
+      expect(ids).toEqual(['r-0', 'r-1', 'r-2', 'r-3', 'r-4', 'r-5']);
+      expect((await journal()).map((e) => e[2])).toEqual(ids.map((id) => `${ARTISTES}:${id}`));
+      expect(await verifierJournal()).toEqual({ intact: true, total: 6 });
+    });
+  });
+
+  it('in training mode marks the records and writes no journal entry and no tombstone change', async () => {
+    await stockerTombstones([tombstone(ARTISTES, 'f1')]);
+    const stockes = await enregistrerLot(ARTISTES, [{ ...artiste, id: 'f1' }, { ...artiste, id: 'f2' }], 'chef', true, { taille: 1 });
+    expect(stockes.map((e) => [e.id, e.est_formation, e.version_enregistrement])).toEqual([['f1', true, 1], ['f2', true, 1]]);
+    expect(await db.table(ARTISTES).count()).toBe(2);
+    expect(await journal()).toEqual([]);
+    expect(await lireTombstones()).toEqual([tombstone(ARTISTES, 'f1')]);
+  });
+
+  it('writes nothing for an empty list and refuses a non-module table', async () => {
+    const progression = vi.fn();
+    expect(await enregistrerLot(ARTISTES, [], 'chef', false, { apresLot: progression })).toEqual([]);
+    expect(progression).not.toHaveBeenCalled();
+    expect(await db.journal.count()).toBe(0);
+    await expect(enregistrerLot('journal', [{ id: 'x' }], 'chef')).rejects.toThrow('Table de module inconnue : journal');
+    expect(await db.journal.count()).toBe(0);
   });
 });
 

@@ -7,7 +7,7 @@ import {
 } from './catalogue';
 import { db, tableModule } from './db';
 import { maintenantIso, nouvelUuid } from './ids';
-import { ajouterEntreeJournal } from './journal';
+import { ajouterEntreeJournal, derniereEntree, entreeSuivante, type EntreeJournal } from './journal';
 
 /** A remembered deletion, carried to other devices by sync packages and Wi-Fi sharing. */
 export interface Tombstone {
@@ -60,6 +60,90 @@ export function fusionnerTombstones(entrees: readonly Tombstone[]): Promise<Tomb
   });
 }
 
+/** Records written per transaction by `enregistrerLot`. */
+export const TAILLE_LOT = 500;
+
+export interface OptionsLot {
+  /** Records per transaction (TAILLE_LOT by default). */
+  readonly taille?: number;
+  /** Called after each committed batch with the number of records written so far. */
+  readonly apresLot?: (faits: number, total: number) => void | Promise<void>;
+}
+
+/**
+ * Writes records of one table in one transaction, each exactly as a single save would:
+ * idempotent on `op_uuid`, its own version, its tombstone removed and its journal entry
+ * chained after the previous one (the hash is synchronous, so the chain is built inside
+ * the transaction). Returns the stored records in the given order.
+ */
+async function ecrireLot(
+  table: string,
+  records: readonly ValeursEnregistrement[],
+  user: string,
+  formation: boolean,
+): Promise<EnregistrementModule[]> {
+  const enregistrements = tableModule(table);
+  const now = maintenantIso();
+  const operations = records.map((record) => ({
+    record,
+    id: texteNonVide(record.id) ?? nouvelUuid(),
+    op: texteNonVide(record.op_uuid) ?? nouvelUuid(),
+  }));
+  return db.transaction('rw', [enregistrements, db.journal, db.meta], async () => {
+    const stockes = await enregistrements.bulkGet(operations.map((o) => o.id));
+    // An id given twice in one batch sees its first write, as two saves in a row would.
+    const courants = new Map<string, EnregistrementModule>();
+    const resultats: EnregistrementModule[] = [];
+    const ecrits: EnregistrementModule[] = [];
+    const entrees: EntreeJournal[] = [];
+    let dernier = formation ? undefined : await derniereEntree();
+
+    operations.forEach(({ record, id, op }, i) => {
+      const existant = courants.get(id) ?? stockes[i];
+      // Already applied: a repeated Wi-Fi mutation or a replayed offline operation.
+      if (existant && existant.op_uuid === op) {
+        resultats.push(existant);
+        return;
+      }
+      const versionPrecedente = Number(existant?.version_enregistrement);
+      const nouveau: EnregistrementModule = {
+        ...existant,
+        ...record,
+        id,
+        op_uuid: op,
+        version_enregistrement: (Number.isFinite(versionPrecedente) ? versionPrecedente : 0) + 1,
+        cree_le: texteNonVide(existant?.cree_le) ?? now,
+        modifie_le: now,
+        est_exemple: (record.est_exemple ?? existant?.est_exemple) === true,
+        est_formation: formation,
+      };
+      courants.set(id, nouveau);
+      ecrits.push(nouveau);
+      resultats.push(nouveau);
+      if (!formation) {
+        dernier = entreeSuivante(
+          dernier,
+          user,
+          existant ? 'MODIFICATION' : 'CREATION',
+          `${table}:${id}`,
+          `version=${nouveau.version_enregistrement}`,
+        );
+        entrees.push(dernier);
+      }
+    });
+    if (ecrits.length === 0) return resultats;
+    await enregistrements.bulkPut(ecrits);
+
+    if (!formation) {
+      const tombstones = await lireTombstones();
+      const restantes = tombstones.filter((t) => !(t.table === table && courants.has(t.id)));
+      if (restantes.length !== tombstones.length) await ecrireTombstones(restantes);
+      await db.journal.bulkAdd(entrees);
+    }
+    return resultats;
+  });
+}
+
 /**
  * Creates or replaces one record, idempotent on `op_uuid`. The record, its tombstone removal
  * and its journal entry are written in one transaction: all of them or none.
@@ -70,42 +154,30 @@ export async function enregistrer(
   user: string,
   formation = false,
 ): Promise<EnregistrementModule> {
-  const enregistrements = tableModule(table);
-  const now = maintenantIso();
-  const id = texteNonVide(record.id) ?? nouvelUuid();
-  const op = texteNonVide(record.op_uuid) ?? nouvelUuid();
-  return db.transaction('rw', [enregistrements, db.journal, db.meta], async () => {
-    const existant = await enregistrements.get(id);
-    // Already applied: a repeated Wi-Fi mutation or a replayed offline operation.
-    if (existant && existant.op_uuid === op) return existant;
+  const [stocke] = await ecrireLot(table, [record], user, formation);
+  return stocke;
+}
 
-    const versionPrecedente = Number(existant?.version_enregistrement);
-    const nouveau: EnregistrementModule = {
-      ...existant,
-      ...record,
-      id,
-      op_uuid: op,
-      version_enregistrement: (Number.isFinite(versionPrecedente) ? versionPrecedente : 0) + 1,
-      cree_le: texteNonVide(existant?.cree_le) ?? now,
-      modifie_le: now,
-      est_exemple: (record.est_exemple ?? existant?.est_exemple) === true,
-      est_formation: formation,
-    };
-    await enregistrements.put(nouveau);
-
-    if (!formation) {
-      const tombstones = await lireTombstones();
-      const restantes = tombstones.filter((t) => !(t.table === table && t.id === id));
-      if (restantes.length !== tombstones.length) await ecrireTombstones(restantes);
-      await ajouterEntreeJournal(
-        user,
-        existant ? 'MODIFICATION' : 'CREATION',
-        `${table}:${id}`,
-        `version=${nouveau.version_enregistrement}`,
-      );
-    }
-    return nouveau;
-  });
+/**
+ * Saves many records of one table, one transaction per batch, each record as `enregistrer`
+ * would. A failure stops at its batch: earlier batches stay written, nothing of that batch
+ * is, and the error reaches the caller (`apresLot` has told it how far it got).
+ */
+export async function enregistrerLot(
+  table: string,
+  records: readonly ValeursEnregistrement[],
+  user: string,
+  formation = false,
+  options: OptionsLot = {},
+): Promise<EnregistrementModule[]> {
+  tableModule(table);
+  const taille = Math.max(1, options.taille ?? TAILLE_LOT);
+  const stockes: EnregistrementModule[] = [];
+  for (let debut = 0; debut < records.length; debut += taille) {
+    stockes.push(...(await ecrireLot(table, records.slice(debut, debut + taille), user, formation)));
+    await options.apresLot?.(stockes.length, records.length);
+  }
+  return stockes;
 }
 
 /**

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -183,11 +184,13 @@ int main(int argc, char** argv) {
       {},
       [] { return okapix::platform::dossier_documents(); },
       {okapix::platform::ouvrir_fichier, okapix::platform::ouvrir_adresse},
+      {},
   };
 
   // 3. The application context, built on its own 8 MiB stack.
   const AppContext contexte = contexte_sur_pile_8mio();
   commandes.prefixes_autorises = okapix::host::prefixes_adresses_autorisees(contexte.config.editeur);
+  commandes.maj = okapix::host::options_maj_application(contexte.config.editeur.hote_site);
 
   if (options.navigateur) {
     const std::string erreur = okapix::http::servir_interface(options.port);
@@ -198,7 +201,9 @@ int main(int argc, char** argv) {
   // 4. The window, until it is closed.
   const okapix::platform::RappelsShell rappels{
       fichier_embarque,
-      [&commandes](std::string_view message) { return okapix::host::executer_message(commandes, message); },
+      [&commandes](std::string_view message, std::function<void(okapix::host::Resultat)> repondre) {
+        okapix::host::executer_message_differe(commandes, message, std::move(repondre));
+      },
   };
   auto resultat = okapix::platform::lancer_fenetre(proprietes_shell(contexte, options.automation), rappels, argc, argv);
   if (auto* erreur = std::get_if<std::string>(&resultat)) {

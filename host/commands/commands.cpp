@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
+#include <variant>
 
 #include "host/base/texte.hpp"
 #include "host/commands/wifi.hpp"
@@ -12,10 +14,6 @@ namespace {
 
 std::string texte(const Json& arguments, std::string_view nom) {
   return arguments.at(std::string(nom)).get<std::string>();
-}
-
-Resultat non_disponible_maj(ContexteCommandes&, const Json&) {
-  return Resultat::erreur("Fonction non encore disponible : mises à jour en cours d'intégration.");
 }
 
 const std::vector<DefinitionCommande>& definitions() {
@@ -47,10 +45,17 @@ const std::vector<DefinitionCommande>& definitions() {
       {"revoquer_session_wifi",
        {{"token", T::Texte}},
        [](ContexteCommandes& c, const Json& a) { return revoquer_session_wifi(c.wifi, texte(a, "token")); }},
-      {"verifier_manifeste_maj_http", {{"url", T::Texte}}, non_disponible_maj},
+      {"verifier_manifeste_maj_http",
+       {{"url", T::Texte}},
+       [](ContexteCommandes& c, const Json& a) { return verifier_manifeste_maj_http(texte(a, "url"), c.maj); },
+       true},
       {"telecharger_et_lancer_maj_exe",
        {{"url", T::Texte}, {"nomFichier", T::Texte}, {"sha256Attendu", T::Texte}},
-       non_disponible_maj},
+       [](ContexteCommandes& c, const Json& a) {
+         return telecharger_et_lancer_maj_exe(texte(a, "url"), texte(a, "nomFichier"), texte(a, "sha256Attendu"),
+                                              c.maj);
+       },
+       true},
   };
   return table;
 }
@@ -122,8 +127,15 @@ Resultat executer_commande(ContexteCommandes& contexte, std::string_view nom, co
   }
 }
 
-Resultat executer_message(ContexteCommandes& contexte, std::string_view message_json) {
-  const Json message = Json::parse(message_json, nullptr, /*allow_exceptions=*/false);
+namespace {
+
+struct Appel {
+  std::string commande;
+  Json arguments;
+};
+
+std::variant<Appel, Resultat> lire_message(std::string_view message_json) {
+  Json message = Json::parse(message_json, nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded() || !message.is_object()) {
     return Resultat::erreur("Appel natif illisible : message JSON invalide.");
   }
@@ -132,8 +144,42 @@ Resultat executer_message(ContexteCommandes& contexte, std::string_view message_
     return Resultat::erreur("Appel natif illisible : nom de commande absent.");
   }
   const auto arguments = message.find("arguments");
-  return executer_commande(contexte, commande->get_ref<const std::string&>(),
-                           arguments == message.end() ? Json::object() : *arguments);
+  return Appel{commande->get<std::string>(), arguments == message.end() ? Json::object() : *arguments};
+}
+
+}  // namespace
+
+Resultat executer_message(ContexteCommandes& contexte, std::string_view message_json) {
+  auto appel = lire_message(message_json);
+  if (auto* refus = std::get_if<Resultat>(&appel)) return std::move(*refus);
+  const auto& a = std::get<Appel>(appel);
+  return executer_commande(contexte, a.commande, a.arguments);
+}
+
+void executer_message_differe(ContexteCommandes& contexte, std::string_view message_json,
+                              std::function<void(Resultat)> repondre) {
+  auto appel = lire_message(message_json);
+  if (auto* refus = std::get_if<Resultat>(&appel)) return repondre(std::move(*refus));
+  auto& a = std::get<Appel>(appel);
+  const DefinitionCommande* definition = trouver(a.commande);
+  if (definition == nullptr || !definition->sur_fil_travail || verifier_appel(a.commande, a.arguments)) {
+    return repondre(executer_commande(contexte, a.commande, a.arguments));
+  }
+  // The thread owns copies of everything it reads: it may outlive this call.
+  auto tache = [copie = contexte, appel = std::move(a), repondre]() mutable {
+    Resultat resultat = Resultat::rien();
+    try {
+      resultat = executer_commande(copie, appel.commande, appel.arguments);
+    } catch (const std::exception& e) {
+      resultat = Resultat::erreur("Tâche interrompue : " + utf8_valide(e.what()));
+    }
+    repondre(std::move(resultat));
+  };
+  try {
+    std::thread(std::move(tache)).detach();
+  } catch (const std::exception& e) {
+    repondre(Resultat::erreur("Tâche interrompue : " + utf8_valide(e.what())));
+  }
 }
 
 }  // namespace okapix::host

@@ -15,6 +15,7 @@
 #include "host/base/resultat.hpp"
 #include "host/files.hpp"
 #include "host/lan/runtime.hpp"
+#include "host/updates.hpp"
 
 namespace okapix::host {
 
@@ -33,6 +34,8 @@ struct DefinitionCommande {
   std::string_view nom;
   std::vector<DefinitionArgument> arguments;
   Resultat (*executer)(ContexteCommandes&, const Json& arguments);
+  // Runs on a worker thread of its own (network requests): the window never waits.
+  bool sur_fil_travail = false;
 };
 
 // What the handlers need from the outside world; the shell fills it once.
@@ -41,6 +44,7 @@ struct ContexteCommandes {
   std::vector<std::string> prefixes_autorises;
   std::function<std::filesystem::path()> dossier_documents;
   Ouvreurs ouvreurs;
+  OptionsMaj maj;
 };
 
 std::span<const DefinitionCommande> table_commandes();
@@ -53,5 +57,11 @@ Resultat executer_commande(ContexteCommandes& contexte, std::string_view nom, co
 
 // The bridge's message: the JSON text {"commande": name, "arguments": {...}}.
 Resultat executer_message(ContexteCommandes& contexte, std::string_view message_json);
+
+// The same, answering through `repondre`: at once for most commands, from a
+// worker thread for the network ones (the caller brings the answer back to
+// its own loop). `repondre` is called exactly once.
+void executer_message_differe(ContexteCommandes& contexte, std::string_view message_json,
+                              std::function<void(Resultat)> repondre);
 
 }  // namespace okapix::host

@@ -88,6 +88,28 @@ void servir_ressource(WebKitURISchemeRequest* requete, gpointer donnees) {
   webkit_uri_scheme_request_finish_with_response(requete, reponse.get());
 }
 
+struct ReponseDifferee {
+  WebKitScriptMessageReply* reponse;  // one reference, given back here
+  JSCContext* contexte_js;            // one reference, given back here
+  host::Resultat resultat;
+};
+
+// On the window's loop: answers the page and lets go of the reply.
+gboolean repondre_sur_boucle(gpointer donnees) {
+  std::unique_ptr<ReponseDifferee> r(static_cast<ReponseDifferee*>(donnees));
+  const std::string valeur = host::utf8_valide(r->resultat.valeur());
+  if (r->resultat.est_erreur()) {
+    webkit_script_message_reply_return_error_message(r->reponse, valeur.c_str());
+  } else {
+    Objet<JSCValue> retour(r->resultat.est_rien() ? jsc_value_new_null(r->contexte_js)
+                                                  : jsc_value_new_string(r->contexte_js, valeur.c_str()));
+    webkit_script_message_reply_return_value(r->reponse, retour.get());
+  }
+  webkit_script_message_reply_unref(r->reponse);
+  g_object_unref(r->contexte_js);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean recevoir_appel(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reponse,
                         gpointer donnees) {
   auto* etat = static_cast<EtatShell*>(donnees);
@@ -101,17 +123,16 @@ gboolean recevoir_appel(WebKitUserContentManager*, JSCValue* message, WebKitScri
     return TRUE;
   }
   std::unique_ptr<char, decltype(&g_free)> texte(jsc_value_to_string(message), g_free);
-  const host::Resultat resultat = etat->rappels->message ? etat->rappels->message(texte ? texte.get() : "")
-                                                         : host::Resultat::erreur("Appel natif indisponible.");
-  const std::string valeur = host::utf8_valide(resultat.valeur());
-  if (resultat.est_erreur()) {
-    webkit_script_message_reply_return_error_message(reponse, valeur.c_str());
+  if (!etat->rappels->message) {
+    webkit_script_message_reply_return_error_message(reponse, "Appel natif indisponible.");
     return TRUE;
   }
-  JSCContext* contexte_js = jsc_value_get_context(message);
-  Objet<JSCValue> retour(resultat.est_rien() ? jsc_value_new_null(contexte_js)
-                                             : jsc_value_new_string(contexte_js, valeur.c_str()));
-  webkit_script_message_reply_return_value(reponse, retour.get());
+  // The reply is kept until the answer comes, possibly from a worker thread.
+  webkit_script_message_reply_ref(reponse);
+  auto* contexte_js = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(message)));
+  etat->rappels->message(texte ? texte.get() : "", [reponse, contexte_js](host::Resultat resultat) {
+    g_idle_add(repondre_sur_boucle, new ReponseDifferee{reponse, contexte_js, std::move(resultat)});
+  });
   return TRUE;
 }
 

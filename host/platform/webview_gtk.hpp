@@ -41,8 +41,10 @@ struct FichierShell {
 struct RappelsShell {
   // The file for a path of the scheme ("/index.html"), nothing when absent.
   std::function<std::optional<FichierShell>(std::string_view chemin)> fichier;
-  // The answer to one bridge message (a JSON text): a text, null or an error.
-  std::function<host::Resultat(std::string_view message)> message;
+  // The answer to one bridge message (a JSON text): a text, null or an error,
+  // given through the callback, at once or later from any thread (the shell
+  // brings it back to the window's loop before answering the page).
+  std::function<void(std::string_view message, std::function<void(host::Resultat)> repondre)> message;
 };
 
 // Runs the window until it is closed (or SIGINT/SIGTERM arrives). Answers the

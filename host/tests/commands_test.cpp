@@ -139,6 +139,7 @@ class Dispatch : public ::testing::Test {
          ouverts.push_back(u);
          return std::optional<std::string>();
        }},
+      okapix::host::options_maj_application("okapix.africa"),
   };
 };
 
@@ -183,14 +184,17 @@ TEST_F(Dispatch, MessagesIllisibles) {
   }
 }
 
-TEST_F(Dispatch, MisesAJourPasEncoreDisponibles) {
-  for (const auto& c : commandes()) {
-    const std::string_view nom = c.nom;
-    if (nom != "verifier_manifeste_maj_http" && nom != "telecharger_et_lancer_maj_exe") continue;
-    const auto r = okapix::host::executer_commande(contexte, c.nom, c.valides);
-    ASSERT_TRUE(r.est_erreur()) << c.nom;
-    EXPECT_TRUE(r.valeur().starts_with("Fonction non encore disponible")) << r.valeur();
-  }
+// Addresses outside the maker's allow-lists are refused before any request.
+TEST_F(Dispatch, MisesAJourHorsListeRefusees) {
+  const auto manifeste = okapix::host::executer_commande(contexte, "verifier_manifeste_maj_http",
+                                                        {{"url", "https://www.okapix.africa/maj.json"}});
+  ASSERT_TRUE(manifeste.est_erreur());
+  EXPECT_EQ(manifeste.valeur(), "Destination manifeste non autorisée (UNI-33).");
+  const auto telechargement = okapix::host::executer_commande(
+      contexte, "telecharger_et_lancer_maj_exe",
+      {{"url", "https://okapix.africa.example/a.exe"}, {"nomFichier", "a.exe"}, {"sha256Attendu", std::string(64, 'a')}});
+  ASSERT_TRUE(telechargement.est_erreur());
+  EXPECT_EQ(telechargement.valeur(), "Destination de téléchargement non autorisée (UNI-33).");
 }
 
 TEST(EtatsPartages, UnSeulParType) {

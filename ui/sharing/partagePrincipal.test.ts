@@ -1,0 +1,525 @@
+import { viderBase } from '../test-setup';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { CATALOGUE } from '../engine/catalogue';
+import { db } from '../engine/db';
+import { ajouterEntreeJournal } from '../engine/journal';
+import {
+  definirStructureCourante,
+  enregistrerStructure,
+  fusionnerStructure,
+} from '../engine/settings';
+import { enregistrer, lireTombstones, supprimer } from '../engine/store';
+import type { NomCommande, PonteNatif } from '../native/bridge';
+import type { Compte } from '../security/accounts';
+import { CLE_INVITATIONS, lireInvitations, type Invitation } from '../security/invitations';
+import {
+  INTERVALLE_TIRAGE_MS,
+  MESSAGE_ARRET,
+  MESSAGE_SANS_HOTE,
+  PartagePrincipal,
+  PREFIXE_ECHEC_BASCULE,
+  STATUT_INITIAL,
+  arreterServeurWifi,
+  construireInstantane,
+  demarrerServeurWifi,
+  etatServeurWifi,
+  messageDemarrage,
+  publierInstantaneWifi,
+  revoquerSessionWifi,
+  tirerMutationsWifi,
+} from './partagePrincipal';
+import { estInstantane, type SessionWifi, type StatutServeur, type Tirage } from './protocol';
+
+const ARTISTES = 'membres_troupe_danse';
+const URL_BASE = 'http://192.168.1.20:47820';
+
+const session = (token: string, identifiant = 'awa'): SessionWifi => ({
+  token,
+  compte_id: `c-${identifiant}`,
+  identifiant,
+  nom_complet: `Nom ${identifiant}`,
+  role: 'operateur',
+  device_label: 'Tecno Spark',
+  cree_le_ms: 1,
+  derniere_activite_ms: 2,
+  expire_le_ms: 3,
+  revoquee: false,
+});
+
+const STATUT_ACTIF: StatutServeur = {
+  actif: true,
+  ip: '192.168.1.20',
+  port: 47820,
+  url_base: URL_BASE,
+  sessions: [],
+  revision: 2,
+};
+
+const tirage = (t: Partial<Tirage> = {}): string =>
+  JSON.stringify({
+    mutations: [],
+    comptes_maj: null,
+    invitations_maj: null,
+    sessions: [],
+    revision: 3,
+    ...t,
+  });
+
+type Reponse = (args: Record<string, unknown>) => Promise<string | null> | string | null;
+
+/** A host bridge that answers from a table and records every call. */
+function fauxPont(reponses: Partial<Record<NomCommande, Reponse>> = {}) {
+  const appels: { commande: NomCommande; args: Record<string, unknown> }[] = [];
+  const table: Partial<Record<NomCommande, Reponse>> = {
+    demarrer_serveur_wifi: () => JSON.stringify(STATUT_ACTIF),
+    arreter_serveur_wifi: () => null,
+    etat_serveur_wifi: () => JSON.stringify(STATUT_ACTIF),
+    maj_snapshot_wifi: () => '{"ok":true,"revision":5}',
+    tirer_mutations_wifi: () => tirage(),
+    revoquer_session_wifi: () => null,
+    ...reponses,
+  };
+  const ponte = {
+    async invoke(commande: NomCommande, args: Record<string, unknown> = {}) {
+      appels.push({ commande, args });
+      const f = table[commande];
+      if (!f) throw new Error(`commande inattendue : ${commande}`);
+      return f(args);
+    },
+  } as PonteNatif;
+  const nombre = (c: NomCommande) => appels.filter((a) => a.commande === c).length;
+  return { ponte, appels, nombre };
+}
+
+const compte = (id: string, identifiant: string, autres: Partial<Compte> = {}): Compte => ({
+  id,
+  identifiant,
+  nom_affiche: identifiant,
+  nom_complet: `Nom ${identifiant}`,
+  role: 'operateur',
+  sel_hex: 'aa',
+  pin_hash_hex: 'bb',
+  mot_de_passe_hash_hex: 'cc',
+  actif: true,
+  premier_acces: true,
+  cree_le: '2025-01-01T00:00:00.000Z',
+  ...autres,
+});
+
+let ouverts: PartagePrincipal[] = [];
+function partage(ponte: PonteNatif | undefined, utilisateur = 'chef'): PartagePrincipal {
+  const p = new PartagePrincipal({ ponte: () => ponte, utilisateur: () => utilisateur });
+  ouverts.push(p);
+  return p;
+}
+
+async function demarre(reponses: Partial<Record<NomCommande, Reponse>> = {}) {
+  const pont = fauxPont(reponses);
+  const p = partage(pont.ponte);
+  expect((await p.basculer()).ok).toBe(true);
+  return { p, ...pont };
+}
+
+const journal = async () =>
+  (await db.journal.toArray()).sort((a, b) => a.horodatage.localeCompare(b.horodatage));
+
+beforeEach(async () => {
+  await viderBase();
+  definirStructureCourante(fusionnerStructure(null));
+});
+afterEach(() => {
+  ouverts.forEach((p) => p.fermer());
+  ouverts = [];
+  vi.useRealTimers();
+});
+
+describe('fonctions du pont, avec et sans hôte', () => {
+  it('sans hôte : les réponses par défaut, sans erreur', async () => {
+    expect(await demarrerServeurWifi(undefined, '{}')).toEqual({
+      ...STATUT_INITIAL,
+      url_base: globalThis.location?.origin ?? '',
+    });
+    expect(await arreterServeurWifi(undefined)).toEqual({ ok: true });
+    expect(await etatServeurWifi(undefined)).toEqual(STATUT_INITIAL);
+    expect(await publierInstantaneWifi(undefined, '{}')).toEqual({ ok: false, revision: 0 });
+    expect(await tirerMutationsWifi(undefined)).toEqual({
+      mutations: [],
+      comptes_maj: null,
+      invitations_maj: null,
+      sessions: [],
+      revision: 0,
+    });
+    expect(await revoquerSessionWifi(undefined, 'x')).toEqual({ ok: true });
+  });
+
+  it('avec hôte : les commandes et leurs arguments, les réponses gardées', async () => {
+    const { ponte, appels } = fauxPont();
+    expect(await demarrerServeurWifi(ponte, '{"a":1}')).toEqual(STATUT_ACTIF);
+    expect(await publierInstantaneWifi(ponte, '{}')).toEqual({ ok: true, revision: 5 });
+    expect(await revoquerSessionWifi(ponte, 'jeton')).toEqual({ ok: true });
+    expect(await arreterServeurWifi(ponte)).toEqual({ ok: true });
+    expect(appels.map((a) => [a.commande, a.args])).toEqual([
+      ['demarrer_serveur_wifi', { port: 47820, snapshotJson: '{"a":1}' }],
+      ['maj_snapshot_wifi', { snapshotJson: '{}' }],
+      ['revoquer_session_wifi', { token: 'jeton' }],
+      ['arreter_serveur_wifi', {}],
+    ]);
+  });
+
+  it.each<[string, Reponse]>([
+    ['une erreur', () => Promise.reject(new Error('x'))],
+    ['un texte illisible', () => '{'],
+    ['un objet qui n’est pas un statut', () => '{"actif":"oui"}'],
+  ])('le statut qui rend %s donne le statut initial', async (_nom, reponse) => {
+    expect(await etatServeurWifi(fauxPont({ etat_serveur_wifi: reponse }).ponte)).toEqual(
+      STATUT_INITIAL,
+    );
+  });
+
+  it('un départ ou un tirage illisible est une erreur, pas un statut inventé', async () => {
+    await expect(
+      demarrerServeurWifi(fauxPont({ demarrer_serveur_wifi: () => '[]' }).ponte, '{}'),
+    ).rejects.toThrow('réponse illisible');
+    await expect(
+      tirerMutationsWifi(fauxPont({ tirer_mutations_wifi: () => '{"mutations":{}}' }).ponte),
+    ).rejects.toThrow('réponse illisible');
+  });
+});
+
+describe('construire_snapshot', () => {
+  it('comptes, invitations et fiches hors formation, dans l’ordre du format', async () => {
+    await db.comptes.put(compte('c1', 'awa'));
+    const invitation = {
+      code: '123456',
+      statut: 'active',
+      expire_le: '2025-03-01T08:15:00.000Z',
+    } as unknown as Invitation;
+    await db.meta.put({ cle: CLE_INVITATIONS, valeur: [invitation] });
+    await enregistrer(ARTISTES, { id: 'a1', nom_artiste: 'Awa' }, 'chef');
+    await enregistrer(ARTISTES, { id: 'a2', nom_artiste: 'Exemple', est_exemple: true }, 'chef');
+    await enregistrer(ARTISTES, { id: 'f1', nom_artiste: 'Formation' }, 'chef', true);
+    await enregistrer(ARTISTES, { id: 'a3', nom_artiste: 'Partie' }, 'chef');
+    await supprimer(ARTISTES, ['a3'], 'chef');
+
+    const s = await construireInstantane();
+    expect(estInstantane(s)).toBe(true);
+    expect(Object.keys(s)).toEqual([
+      'app_nom',
+      'app_version',
+      'identifiant_paquet',
+      'structure',
+      'comptes',
+      'invitations',
+      'tables',
+      'tombstones',
+    ]);
+    expect(s).toMatchObject({
+      app_nom: 'OKAPIX Folkora Pro',
+      identifiant_paquet: 'com.okapix.folkora',
+    });
+    expect(s.comptes).toEqual([compte('c1', 'awa')]);
+    expect(s.invitations).toEqual([
+      { ...invitation, expire_le_ms: Date.parse('2025-03-01T08:15:00.000Z') },
+    ]);
+    expect(Object.keys(s.tables)).toEqual(CATALOGUE.map((m) => m.table));
+    expect(s.tables[ARTISTES].map((r) => r.id).sort()).toEqual(['a1', 'a2']);
+    expect(s.tombstones).toEqual(await lireTombstones());
+    expect(s.tombstones.map((t) => t.id)).toEqual(['a3']);
+  });
+
+  it('la structure enregistrée posée sur les défauts, sinon celle en mémoire', async () => {
+    definirStructureCourante(fusionnerStructure({ nomOrganisme: 'En mémoire' }));
+    expect((await construireInstantane()).structure).toMatchObject({ nomOrganisme: 'En mémoire' });
+    await db.parametres.put({ cle: 'structure', valeur: { nomOrganisme: 'Troupe Lokolé' } });
+    const s = await construireInstantane();
+    expect(s.structure).toEqual(fusionnerStructure({ nomOrganisme: 'Troupe Lokolé' }));
+  });
+});
+
+describe('basculer_partage', () => {
+  it('sans hôte : le message natif seulement, rien ne démarre ni ne s’écrit', async () => {
+    const p = partage(undefined);
+    expect(await p.basculer()).toEqual({ ok: false, message: MESSAGE_SANS_HOTE });
+    expect(p.statut).toEqual(STATUT_INITIAL);
+    expect(await db.journal.count()).toBe(0);
+  });
+
+  it('démarrage puis arrêt : instantané envoyé, statut gardé, messages et journal', async () => {
+    await enregistrer(ARTISTES, { id: 'a1', nom_artiste: 'Awa' }, 'chef');
+    const { p, appels } = await demarre();
+    const depart = appels.find((a) => a.commande === 'demarrer_serveur_wifi');
+    expect(depart?.args.port).toBe(47820);
+    const envoye: unknown = JSON.parse(String(depart?.args.snapshotJson));
+    expect(estInstantane(envoye)).toBe(true);
+    expect(p.statut).toEqual(STATUT_ACTIF);
+
+    const arret = await p.basculer();
+    expect(arret).toEqual({ ok: true, message: MESSAGE_ARRET });
+    expect(p.statut).toEqual(STATUT_INITIAL);
+    expect(
+      (await journal()).slice(-2).map((e) => [e.utilisateur, e.action, e.cible, e.details]),
+    ).toEqual([
+      ['chef', 'DEMARRAGE_WIFI_LOCAL', URL_BASE, 'actif'],
+      ['chef', 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete'],
+    ]);
+  });
+
+  it('le message de démarrage nomme l’adresse', async () => {
+    const pont = fauxPont();
+    expect(await partage(pont.ponte).basculer()).toEqual({
+      ok: true,
+      message: messageDemarrage(URL_BASE),
+    });
+    expect(messageDemarrage(URL_BASE)).toBe(
+      `Partage Wi-Fi local actif sur ${URL_BASE}. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.`,
+    );
+  });
+
+  it('une erreur du port devient le message d’échec, le serveur reste arrêté', async () => {
+    const texte = "Impossible d'ouvrir le port Wi-Fi local : Address in use";
+    const { ponte } = fauxPont({ demarrer_serveur_wifi: () => Promise.reject(new Error(texte)) });
+    const p = partage(ponte);
+    expect(await p.basculer()).toEqual({ ok: false, message: PREFIXE_ECHEC_BASCULE + texte });
+    expect(p.statut.actif).toBe(false);
+    expect(await db.journal.count()).toBe(0);
+  });
+});
+
+describe('tirer_et_appliquer', () => {
+  it.each<[string, boolean, boolean, boolean]>([
+    ['serveur arrêté', false, true, false],
+    ['sans hôte', true, false, false],
+    ['mode collaborateur', true, true, true],
+  ])('%s : aucun tirage', async (_nom, actif, hote, collaborateur) => {
+    const pont = fauxPont({ etat_serveur_wifi: () => JSON.stringify({ ...STATUT_ACTIF, actif }) });
+    const p = partage(hote ? pont.ponte : undefined);
+    await p.chargerStatut();
+    p.definirModeCollaborateur(collaborateur);
+    await p.tirerEtAppliquer();
+    expect(pont.nombre('tirer_mutations_wifi')).toBe(0);
+  });
+
+  it('jamais deux tirages à la fois', async () => {
+    let liberer: (t: string) => void = () => undefined;
+    const { p, nombre } = await demarre({
+      tirer_mutations_wifi: () =>
+        new Promise<string>((r) => {
+          liberer = r;
+        }),
+    });
+    const premier = p.tirerEtAppliquer();
+    await p.tirerEtAppliquer();
+    expect(nombre('tirer_mutations_wifi')).toBe(1);
+    liberer(tirage());
+    await premier;
+    const troisieme = p.tirerEtAppliquer();
+    expect(nombre('tirer_mutations_wifi')).toBe(2);
+    liberer(tirage());
+    await troisieme;
+  });
+
+  it('la garde se lève aussi après une erreur', async () => {
+    let echouer = true;
+    const { p, nombre } = await demarre({
+      tirer_mutations_wifi: () => (echouer ? Promise.reject(new Error('coupé')) : tirage()),
+    });
+    await p.tirerEtAppliquer();
+    echouer = false;
+    await p.tirerEtAppliquer();
+    expect(nombre('tirer_mutations_wifi')).toBe(2);
+  });
+
+  it('applique les changements des collaborateurs sous leur identifiant, une seule fois', async () => {
+    await enregistrer(ARTISTES, { id: 'a-vieux', nom_artiste: 'Vieux' }, 'chef');
+    const deja = await enregistrer(
+      ARTISTES,
+      { id: 'a-deja', nom_artiste: 'Déjà', op_uuid: 'op-deja' },
+      'chef',
+    );
+    const mutations = [
+      {
+        op_uuid: 'op-1',
+        type: 'upsert',
+        table: ARTISTES,
+        record: { id: 'a-1', nom_artiste: 'Awa' },
+        utilisateur: 'awa',
+      },
+      {
+        op_uuid: 'op-2',
+        type: 'upsert',
+        table: ARTISTES,
+        record: { id: 'a-2', nom_artiste: 'Sans nom' },
+      },
+      { op_uuid: 'op-3', type: 'delete', table: ARTISTES, id: 'a-vieux', utilisateur: 'bakary' },
+      {
+        op_uuid: 'op-deja',
+        type: 'upsert',
+        table: ARTISTES,
+        record: { ...deja, nom_artiste: 'Rejoué' },
+      },
+      {
+        op_uuid: 'op-x',
+        type: 'upsert',
+        table: 'comptes',
+        record: { id: 'c-pirate', role: 'proprietaire' },
+      },
+      { op_uuid: 'op-y', type: 'renommer', table: ARTISTES, id: 'a-1' },
+      'pas un objet',
+      {
+        op_uuid: 'op-4',
+        type: 'upsert',
+        table: ARTISTES,
+        record: { id: 'a-4', nom_artiste: 'Après' },
+        utilisateur: 'awa',
+      },
+    ];
+    const { p } = await demarre({
+      tirer_mutations_wifi: () => tirage({ mutations, sessions: [session('t1')], revision: 9 }),
+    });
+    const rafraichir = vi.fn();
+    p.definirRafraichissementCompteurs(rafraichir);
+    const avant = await db.journal.count();
+
+    await p.tirerEtAppliquer();
+
+    const table = db.table(ARTISTES);
+    expect(await table.get('a-1')).toMatchObject({
+      nom_artiste: 'Awa',
+      op_uuid: 'op-1',
+      est_formation: false,
+    });
+    expect(await table.get('a-2')).toMatchObject({ nom_artiste: 'Sans nom' });
+    expect(await table.get('a-vieux')).toBeUndefined();
+    expect(await table.get('a-deja')).toEqual(deja);
+    expect(await table.get('a-4')).toMatchObject({ nom_artiste: 'Après' });
+    expect(await db.comptes.get('c-pirate')).toBeUndefined();
+    const entrees = (await journal())
+      .slice(avant)
+      .filter((e) => e.action !== 'DEMARRAGE_WIFI_LOCAL');
+    expect(entrees.map((e) => [e.utilisateur, e.action, e.cible])).toEqual([
+      ['awa', 'CREATION', `${ARTISTES}:a-1`],
+      ['collab_wifi', 'CREATION', `${ARTISTES}:a-2`],
+      ['bakary', 'SUPPRESSION_GROUPEE', ARTISTES],
+      ['awa', 'CREATION', `${ARTISTES}:a-4`],
+    ]);
+    expect((await lireTombstones()).map((t) => [t.id, t.deleted_by])).toEqual([
+      ['a-vieux', 'bakary'],
+    ]);
+    expect(rafraichir).toHaveBeenCalledOnce();
+    expect(p.statut).toEqual({ ...STATUT_ACTIF, sessions: [session('t1')], revision: 9 });
+  });
+
+  it('reprend les comptes et les invitations changés sur le serveur', async () => {
+    await db.comptes.bulkPut([compte('c1', 'awa'), compte('c2', 'bakary')]);
+    const nouveau = compte('c1', 'awa', {
+      sel_hex: 'nouveau-sel',
+      pin_hash_hex: 'p2',
+      premier_acces: false,
+    });
+    const invitations = [{ code: '111111', statut: 'reservee', expire_le_ms: 5 }];
+    const { p } = await demarre({
+      tirer_mutations_wifi: () =>
+        tirage({ comptes_maj: [nouveau], invitations_maj: invitations as Invitation[] }),
+    });
+    const equipe = vi.fn();
+    const rafraichir = vi.fn();
+    p.abonnerEquipe(equipe);
+    p.definirRafraichissementCompteurs(rafraichir);
+    await p.tirerEtAppliquer();
+    expect(await db.comptes.get('c1')).toEqual(nouveau);
+    expect(await db.comptes.get('c2')).toEqual(compte('c2', 'bakary'));
+    expect(await lireInvitations()).toEqual(invitations);
+    expect(equipe).toHaveBeenCalledOnce();
+    expect(rafraichir).not.toHaveBeenCalled();
+  });
+
+  it('publie seulement quand les données locales ont changé depuis la dernière publication', async () => {
+    let mutations: unknown[] = [];
+    const { p, nombre } = await demarre({ tirer_mutations_wifi: () => tirage({ mutations }) });
+    await p.tirerEtAppliquer();
+    expect(nombre('maj_snapshot_wifi')).toBe(0);
+
+    // A write by any screen, seen through the database's own events.
+    const compte0 = p.compteurChangements;
+    await enregistrer(ARTISTES, { id: 'a1', nom_artiste: 'Awa' }, 'chef');
+    await vi.waitFor(() => expect(p.compteurChangements).toBeGreaterThan(compte0));
+    await p.tirerEtAppliquer();
+    expect(nombre('maj_snapshot_wifi')).toBe(1);
+    await p.tirerEtAppliquer();
+    expect(nombre('maj_snapshot_wifi')).toBe(1);
+
+    // Applied collaborator changes go out in the same cycle.
+    mutations = [
+      { op_uuid: 'o', type: 'upsert', table: ARTISTES, record: { id: 'a2' }, utilisateur: 'awa' },
+    ];
+    await p.tirerEtAppliquer();
+    expect(nombre('maj_snapshot_wifi')).toBe(2);
+    mutations = [];
+
+    // Journal-only writes (sign-ins, the sharing's own entries) do not reach the snapshot.
+    await ajouterEntreeJournal('chef', 'CONNEXION', 'x', 'y');
+    await p.tirerEtAppliquer();
+    expect(nombre('maj_snapshot_wifi')).toBe(2);
+  });
+
+  it('les paramètres enregistrés pendant le partage partent aussitôt', async () => {
+    const { nombre, appels } = await demarre();
+    await enregistrerStructure(fusionnerStructure({ nomOrganisme: 'Troupe Lokolé' }));
+    expect(nombre('tirer_mutations_wifi')).toBe(1);
+    expect(nombre('maj_snapshot_wifi')).toBe(1);
+    const publie = JSON.parse(String(appels.at(-1)?.args.snapshotJson)) as {
+      structure: { nomOrganisme: string };
+    };
+    expect(publie.structure.nomOrganisme).toBe('Troupe Lokolé');
+  });
+
+  it('toutes les 2 secondes tant que le serveur tourne, plus après l’arrêt', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const { p, nombre } = await demarre();
+    vi.advanceTimersByTime(INTERVALLE_TIRAGE_MS - 1);
+    expect(nombre('tirer_mutations_wifi')).toBe(0);
+    vi.advanceTimersByTime(1);
+    expect(nombre('tirer_mutations_wifi')).toBe(1);
+    await vi.waitFor(() => expect(p.statut.revision).toBe(3));
+    await p.basculer();
+    vi.advanceTimersByTime(10 * INTERVALLE_TIRAGE_MS);
+    expect(nombre('tirer_mutations_wifi')).toBe(1);
+  });
+});
+
+describe('revoquer_appareil', () => {
+  it('révoque par le jeton, retire la session affichée, journalise et le dit', async () => {
+    const jeton = 'abcdef0123456789'.repeat(4);
+    const { p, appels } = await demarre({
+      tirer_mutations_wifi: () =>
+        tirage({ sessions: [session(jeton), session('autre', 'bakary')] }),
+    });
+    await p.tirerEtAppliquer();
+    const r = await p.revoquerAppareil(session(jeton));
+    expect(r).toEqual({
+      ok: true,
+      message: 'Appareil « awa (Tecno Spark) » déconnecté et révoqué immédiatement.',
+    });
+    expect(appels.at(-1)).toEqual({ commande: 'revoquer_session_wifi', args: { token: jeton } });
+    expect(p.statut.sessions.map((s) => s.token)).toEqual(['autre']);
+    expect((await journal()).at(-1)).toMatchObject({
+      utilisateur: 'chef',
+      action: 'REVOCATION_APPAREIL_WIFI',
+      cible: 'awa (Tecno Spark)',
+      details: 'abcdef0123',
+    });
+  });
+
+  it('un échec du pont garde la session et le dit', async () => {
+    const { p } = await demarre({
+      tirer_mutations_wifi: () => tirage({ sessions: [session('t1')] }),
+      revoquer_session_wifi: () => Promise.reject(new Error('hôte occupé')),
+    });
+    await p.tirerEtAppliquer();
+    expect(await p.revoquerAppareil(session('t1'))).toEqual({
+      ok: false,
+      message: "Révocation de l'appareil impossible : hôte occupé",
+    });
+    expect(p.statut.sessions).toHaveLength(1);
+  });
+});

@@ -1,0 +1,473 @@
+// The main device's side of Wi-Fi sharing: the native commands with their no-host answers,
+// the snapshot of the local database, the start/stop toggle, the 2-second pull that brings
+// collaborators' changes into the record store, and device revocation.
+//
+// The snapshot is rebuilt and published only when local data changed since the last
+// publish: at 5 × 10,000 records rebuilding it every 2 seconds would keep the page busy.
+// Changes are counted from the database's own mutation events (any writer: screens, backup
+// restore, conflict settling) and from the operations below.
+import Dexie from 'dexie';
+import { APPLICATION, CATALOGUE, type EnregistrementModule } from '../engine/catalogue';
+import { db, tableModule } from '../engine/db';
+import { ajouterEntreeJournal } from '../engine/journal';
+import {
+  CLE_STRUCTURE,
+  abonnerStructure,
+  definirPublicationInstantane,
+  fusionnerStructure,
+  lireStructureCourante,
+} from '../engine/settings';
+import { enregistrer, lireTombstones, supprimer } from '../engine/store';
+import { ponteNatif, texteErreurNative, type PonteNatif } from '../native/bridge';
+import { CLE_INVITATIONS, ecrireInvitations, type Invitation } from '../security/invitations';
+import { identifiantJournal } from '../security/session';
+import {
+  PORT_WIFI_DEFAUT,
+  estInvitationFil,
+  estMutationEnFile,
+  estReponsePublication,
+  estStatutServeur,
+  estTirage,
+  lireJson,
+  type Instantane,
+  type SessionWifi,
+  type StatutServeur,
+  type Tirage,
+} from './protocol';
+
+export const STATUT_INITIAL: StatutServeur = Object.freeze({
+  actif: false,
+  ip: '127.0.0.1',
+  port: PORT_WIFI_DEFAUT,
+  url_base: '',
+  sessions: Object.freeze([]) as readonly SessionWifi[],
+  revision: 0,
+});
+
+export const INTERVALLE_TIRAGE_MS = 2000;
+export const UTILISATEUR_WIFI_DEFAUT = 'collab_wifi';
+
+export const MESSAGE_SANS_HOTE =
+  "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
+export const MESSAGE_ARRET =
+  'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.';
+export const PREFIXE_ECHEC_BASCULE = 'Impossible de basculer le serveur Wi-Fi local : ';
+export const PREFIXE_ECHEC_REVOCATION = "Révocation de l'appareil impossible : ";
+export const MESSAGE_REPONSE_ILLISIBLE = 'réponse illisible du serveur Wi-Fi local.';
+
+export const messageDemarrage = (urlBase: string): string =>
+  `Partage Wi-Fi local actif sur ${urlBase}. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.`;
+export const messageRevocation = (libelle: string): string =>
+  `Appareil « ${libelle} » déconnecté et révoqué immédiatement.`;
+/** "identifiant (appareil)", as the journal and the messages name a device. */
+export const libelleAppareil = (s: Pick<SessionWifi, 'identifiant' | 'device_label'>): string =>
+  `${s.identifiant} (${s.device_label})`;
+
+export interface ResultatPartage {
+  readonly ok: boolean;
+  readonly message: string;
+}
+
+// ---------------------------------------------------------------- native commands
+
+const illisible = (): Error => new Error(MESSAGE_REPONSE_ILLISIBLE);
+
+/** Starts the server (an error text rejects); without a host, the initial status on the page's origin. */
+export async function demarrerServeurWifi(
+  ponte: PonteNatif | undefined,
+  snapshotJson: string,
+  port: number = PORT_WIFI_DEFAUT,
+): Promise<StatutServeur> {
+  if (!ponte) return { ...STATUT_INITIAL, url_base: globalThis.location?.origin ?? '' };
+  const statut = lireJson(
+    await ponte.invoke('demarrer_serveur_wifi', { port, snapshotJson }),
+    estStatutServeur,
+  );
+  if (!statut) throw illisible();
+  return statut;
+}
+
+export async function arreterServeurWifi(ponte: PonteNatif | undefined): Promise<{ ok: true }> {
+  if (ponte) await ponte.invoke('arreter_serveur_wifi');
+  return { ok: true };
+}
+
+/** The server's status; the initial status without a host or when it cannot be read. */
+export async function etatServeurWifi(ponte: PonteNatif | undefined): Promise<StatutServeur> {
+  if (!ponte) return STATUT_INITIAL;
+  try {
+    return lireJson(await ponte.invoke('etat_serveur_wifi'), estStatutServeur) ?? STATUT_INITIAL;
+  } catch {
+    return STATUT_INITIAL;
+  }
+}
+
+export async function publierInstantaneWifi(
+  ponte: PonteNatif | undefined,
+  snapshotJson: string,
+): Promise<{ ok: boolean; revision: number }> {
+  if (!ponte) return { ok: false, revision: 0 };
+  const r = lireJson(
+    await ponte.invoke('maj_snapshot_wifi', { snapshotJson }),
+    estReponsePublication,
+  );
+  if (!r) throw illisible();
+  return r;
+}
+
+const TIRAGE_VIDE: Tirage = Object.freeze({
+  mutations: [],
+  comptes_maj: null,
+  invitations_maj: null,
+  sessions: [],
+  revision: 0,
+});
+
+export async function tirerMutationsWifi(ponte: PonteNatif | undefined): Promise<Tirage> {
+  if (!ponte) return TIRAGE_VIDE;
+  const r = lireJson(await ponte.invoke('tirer_mutations_wifi'), estTirage);
+  if (!r) throw illisible();
+  return r;
+}
+
+export async function revoquerSessionWifi(
+  ponte: PonteNatif | undefined,
+  token: string,
+): Promise<{ ok: true }> {
+  if (ponte) await ponte.invoke('revoquer_session_wifi', { token });
+  return { ok: true };
+}
+
+// ---------------------------------------------------------------- snapshot
+
+/** Each copy gets `expire_le_ms` from `expire_le` when it lacks a number. */
+function invitationsPourServeur(liste: readonly Invitation[]): Invitation[] {
+  return liste.map((i) =>
+    typeof i.expire_le_ms === 'number' && Number.isFinite(i.expire_le_ms)
+      ? { ...i }
+      : { ...i, expire_le_ms: Date.parse(String(i.expire_le)) },
+  );
+}
+
+/** The local data the server serves: everything but training records and the journal. */
+export async function construireInstantane(): Promise<Instantane> {
+  const tablesModules = CATALOGUE.map((m) => tableModule(m.table));
+  return db.transaction('r', [...tablesModules, db.comptes, db.meta, db.parametres], async () => {
+    const structureStockee = await db.parametres.get(CLE_STRUCTURE);
+    const invitationsStockees = await db.meta.get(CLE_INVITATIONS);
+    const tables: Record<string, EnregistrementModule[]> = {};
+    for (const [i, module] of CATALOGUE.entries()) {
+      tables[module.table] = await tablesModules[i]
+        .filter((r) => r.est_formation !== true)
+        .toArray();
+    }
+    return {
+      app_nom: APPLICATION.nom,
+      app_version: APPLICATION.version,
+      identifiant_paquet: APPLICATION.identifiantPaquet,
+      structure: structureStockee
+        ? fusionnerStructure(structureStockee.valeur)
+        : lireStructureCourante(),
+      comptes: await db.comptes.toArray(),
+      invitations: invitationsPourServeur(
+        Array.isArray(invitationsStockees?.valeur)
+          ? invitationsStockees.valeur.filter(estInvitationFil)
+          : [],
+      ),
+      tables,
+      tombstones: await lireTombstones(),
+    };
+  });
+}
+
+export async function construire_snapshot(): Promise<string> {
+  return JSON.stringify(await construireInstantane());
+}
+
+// ---------------------------------------------------------------- controller
+
+/** Tables whose changes reach the snapshot. */
+const TABLES_INSTANTANE = new Set<string>([
+  ...CATALOGUE.map((m) => m.table),
+  'comptes',
+  'meta',
+  'parametres',
+]);
+
+export interface OptionsPartage {
+  /** The bridge (looked up at each use by default: the host injects it before the page runs). */
+  readonly ponte?: () => PonteNatif | undefined;
+  /** Name written in the journal for the owner's actions. */
+  readonly utilisateur?: () => string;
+}
+
+/**
+ * One per page. Holds the status shown by the team screen, the pull guard, the change
+ * counter and the timer; screens subscribe to status changes.
+ */
+export class PartagePrincipal {
+  private statutCourant: StatutServeur = STATUT_INITIAL;
+  private tirageEnCours = false;
+  private modeCollaborateur = false;
+  private changements = 0;
+  private dernierPublie = -1;
+  private minuteur: ReturnType<typeof setInterval> | null = null;
+  private readonly abonnesStatut = new Set<() => void>();
+  private readonly abonnesEquipe = new Set<() => void>();
+  private rafraichirCompteurs: () => Promise<void> | void = () => undefined;
+  private readonly ponte: () => PonteNatif | undefined;
+  private readonly utilisateur: () => string;
+  private readonly desabonnements: (() => void)[] = [];
+
+  constructor(options: OptionsPartage = {}) {
+    this.ponte = options.ponte ?? ponteNatif;
+    this.utilisateur = options.utilisateur ?? identifiantJournal;
+    const surMutation = (parts: Readonly<Record<string, unknown>>) => {
+      const prefixe = `idb://${db.name}/`;
+      const touche = Object.keys(parts).some(
+        (cle) =>
+          cle.startsWith(prefixe) && TABLES_INSTANTANE.has(cle.slice(prefixe.length).split('/')[0]),
+      );
+      if (touche) this.changements += 1;
+    };
+    Dexie.on('storagemutated', surMutation);
+    this.desabonnements.push(() => Dexie.on('storagemutated').unsubscribe(surMutation));
+    // Settings saved elsewhere move the timer (a new cycle right away publishes them).
+    this.desabonnements.push(abonnerStructure(() => this.redemarrerMinuteur()));
+  }
+
+  /** Stops the timer and every listener (tests; the page's controller lives as long as the page). */
+  fermer(): void {
+    this.arreterMinuteur();
+    this.desabonnements.splice(0).forEach((f) => f());
+  }
+
+  get statut(): StatutServeur {
+    return this.statutCourant;
+  }
+
+  /** Local changes counted so far (the publish compares it with the last published count). */
+  get compteurChangements(): number {
+    return this.changements;
+  }
+
+  get hoteDisponible(): boolean {
+    return this.ponte() !== undefined;
+  }
+
+  abonnerStatut(f: () => void): () => void {
+    this.abonnesStatut.add(f);
+    return () => this.abonnesStatut.delete(f);
+  }
+
+  /** Accounts or invitations were stored from a pull. */
+  abonnerEquipe(f: () => void): () => void {
+    this.abonnesEquipe.add(f);
+    return () => this.abonnesEquipe.delete(f);
+  }
+
+  definirModeCollaborateur(collaborateur: boolean): void {
+    this.modeCollaborateur = collaborateur;
+  }
+
+  definirRafraichissementCompteurs(f: () => Promise<void> | void): void {
+    this.rafraichirCompteurs = f;
+  }
+
+  /** Local data changed outside the database events' reach or before they arrive. */
+  signalerChangement(): void {
+    this.changements += 1;
+  }
+
+  private changerStatut(statut: StatutServeur): void {
+    this.statutCourant = statut;
+    // Settings saved while the server runs go out at once.
+    definirPublicationInstantane(
+      statut.actif
+        ? () => {
+            this.signalerChangement();
+            return this.tirerEtAppliquer();
+          }
+        : null,
+    );
+    this.abonnesStatut.forEach((f) => f());
+  }
+
+  private arreterMinuteur(): void {
+    if (this.minuteur !== null) clearInterval(this.minuteur);
+    this.minuteur = null;
+  }
+
+  /** Restarts the 2-second cycle while the server runs; stops it otherwise. */
+  redemarrerMinuteur(): void {
+    this.arreterMinuteur();
+    if (!this.statutCourant.actif || !this.ponte() || this.modeCollaborateur) return;
+    this.minuteur = setInterval(() => void this.tirerEtAppliquer(), INTERVALLE_TIRAGE_MS);
+  }
+
+  /** Start-up: the host's status (a server left running by this process keeps its cycle). */
+  async chargerStatut(): Promise<StatutServeur> {
+    if (this.modeCollaborateur) return this.statutCourant;
+    this.changerStatut(await etatServeurWifi(this.ponte()));
+    this.redemarrerMinuteur();
+    return this.statutCourant;
+  }
+
+  /** Builds and publishes the snapshot; errors are the caller's to ignore. */
+  async publierSnapshot(): Promise<void> {
+    const ponte = this.ponte();
+    if (!ponte || !this.statutCourant.actif) return;
+    const compte = this.changements;
+    await publierInstantaneWifi(ponte, await construire_snapshot());
+    this.dernierPublie = compte;
+  }
+
+  /** Publishes only when local data changed since the last publish. */
+  async publierSiChange(): Promise<boolean> {
+    if (this.changements === this.dernierPublie) return false;
+    await this.publierSnapshot();
+    return true;
+  }
+
+  /** The start/stop toggle. */
+  async basculer(): Promise<ResultatPartage> {
+    const ponte = this.ponte();
+    if (!ponte) return { ok: false, message: MESSAGE_SANS_HOTE };
+    try {
+      if (this.statutCourant.actif) {
+        await arreterServeurWifi(ponte);
+        this.changerStatut(STATUT_INITIAL);
+        this.redemarrerMinuteur();
+        await ajouterEntreeJournal(this.utilisateur(), 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete');
+        return { ok: true, message: MESSAGE_ARRET };
+      }
+      const compte = this.changements;
+      const statut = await demarrerServeurWifi(
+        ponte,
+        await construire_snapshot(),
+        PORT_WIFI_DEFAUT,
+      );
+      this.dernierPublie = compte;
+      this.changerStatut(statut);
+      this.redemarrerMinuteur();
+      await ajouterEntreeJournal(
+        this.utilisateur(),
+        'DEMARRAGE_WIFI_LOCAL',
+        statut.url_base,
+        'actif',
+      );
+      return { ok: true, message: messageDemarrage(statut.url_base) };
+    } catch (e) {
+      return { ok: false, message: PREFIXE_ECHEC_BASCULE + texteErreurNative(e) };
+    }
+  }
+
+  /**
+   * One pull cycle: applies collaborators' changes through the record store, takes back
+   * accounts and invitations changed on the server, then publishes when anything changed.
+   * Never two at once; any error ends the cycle silently (the next one tries again).
+   */
+  async tirerEtAppliquer(): Promise<void> {
+    const ponte = this.ponte();
+    if (!this.statutCourant.actif || !ponte || this.modeCollaborateur || this.tirageEnCours) return;
+    this.tirageEnCours = true;
+    try {
+      const tirage = await tirerMutationsWifi(ponte);
+      // The server has handed its queue over: one bad element must not lose the others.
+      let appliquees = 0;
+      for (const m of tirage.mutations) {
+        if (!estMutationEnFile(m)) continue;
+        const utilisateur = m.utilisateur ? m.utilisateur : UTILISATEUR_WIFI_DEFAUT;
+        try {
+          // The server stamps the record with the operation's id; a record without one still
+          // carries it, so a repeated pull of the same operation is skipped by the store.
+          if (m.type === 'upsert') {
+            const op =
+              typeof m.record.op_uuid === 'string' && m.record.op_uuid !== ''
+                ? m.record.op_uuid
+                : m.op_uuid;
+            await enregistrer(m.table, { ...m.record, op_uuid: op }, utilisateur, false);
+          } else await supprimer(m.table, [m.id], utilisateur);
+          appliquees += 1;
+        } catch {
+          // an unknown table or a refused write: skipped, the others still apply
+        }
+      }
+      let equipeChangee = false;
+      if (tirage.comptes_maj && tirage.comptes_maj.length > 0) {
+        await db.comptes.bulkPut([...tirage.comptes_maj]);
+        equipeChangee = true;
+      }
+      if (tirage.invitations_maj) {
+        await ecrireInvitations(tirage.invitations_maj);
+        equipeChangee = true;
+      }
+      if (appliquees > 0 || equipeChangee) this.signalerChangement();
+      if (equipeChangee) this.abonnesEquipe.forEach((f) => f());
+      if (appliquees > 0) await this.rafraichirCompteurs();
+      this.changerStatut({
+        ...this.statutCourant,
+        sessions: tirage.sessions,
+        revision: tirage.revision,
+      });
+      await this.publierSiChange();
+    } catch {
+      // ignored: the next cycle tries again
+    } finally {
+      this.tirageEnCours = false;
+    }
+  }
+
+  /** A screen changed local data: while the server runs, pull and publish at once. */
+  signalerChangementDonnees(): void {
+    this.signalerChangement();
+    if (this.statutCourant.actif) void this.tirerEtAppliquer();
+  }
+
+  /** After a collaborator was created or invited: publish while the server runs. */
+  async publierApresChangementEquipe(): Promise<void> {
+    this.signalerChangement();
+    if (!this.statutCourant.actif) return;
+    await this.publierSnapshot();
+    this.redemarrerMinuteur();
+  }
+
+  /** After an account was revoked or reactivated: publish, then pull (the server ends its sessions). */
+  async apresChangementAccesCompte(): Promise<void> {
+    this.signalerChangement();
+    if (!this.statutCourant.actif) return;
+    await this.publierSnapshot();
+    await this.tirerEtAppliquer();
+  }
+
+  /** The "Révoquer cet appareil" button. */
+  async revoquerAppareil(
+    session: Pick<SessionWifi, 'token' | 'identifiant' | 'device_label'>,
+  ): Promise<ResultatPartage> {
+    const libelle = libelleAppareil(session);
+    try {
+      await revoquerSessionWifi(this.ponte(), session.token);
+      this.changerStatut({
+        ...this.statutCourant,
+        sessions: this.statutCourant.sessions.filter((s) => s.token !== session.token),
+      });
+      await ajouterEntreeJournal(
+        this.utilisateur(),
+        'REVOCATION_APPAREIL_WIFI',
+        libelle,
+        session.token.slice(0, 10),
+      );
+      return { ok: true, message: messageRevocation(libelle) };
+    } catch (e) {
+      return { ok: false, message: PREFIXE_ECHEC_REVOCATION + texteErreurNative(e) };
+    }
+  }
+}
+
+let instance: PartagePrincipal | null = null;
+
+/** The page's sharing controller (created on first use). */
+export function partagePrincipal(): PartagePrincipal {
+  instance ??= new PartagePrincipal();
+  return instance;
+}

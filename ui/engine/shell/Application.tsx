@@ -16,13 +16,14 @@ import { demarrer, type EtatDemarrage } from './demarrage';
 import { useClavier, useDisposition, useGardeHistorique, useVerrouAutomatique } from './hooks';
 import { useChargement } from '../../kit/useChargement';
 import { texteErreur } from '../erreurs';
+import { rappelMajApplication } from '../mises-a-jour/reglages';
 
 export interface OptionsApplication {
   /** Whether the update reminder dot shows (computed once at start by the updates side). */
   rappelMiseAJourDu?: () => boolean;
 }
 
-export function Application({ rappelMiseAJourDu }: OptionsApplication) {
+export function Application({ rappelMiseAJourDu = rappelMajApplication }: OptionsApplication) {
   const [demarrage, setDemarrage] = useState<EtatDemarrage | null>(null);
   const [echec, setEchec] = useState('');
   const session = useSyncExternalStore(abonnerSession, lireEtatSession);

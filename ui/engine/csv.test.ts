@@ -1,3 +1,4 @@
+import { viderBase } from '../test-setup';
 import { describe, expect, it, vi } from 'vitest';
 import { CATALOGUE, calculerChamps, type EnregistrementModule } from './catalogue';
 import {
@@ -13,6 +14,9 @@ import {
   texteEnBase64,
   TYPE_CSV,
 } from './csv';
+import { db } from './db';
+import { verifierJournal } from './journal';
+import { enregistrerLot } from './store';
 
 const [M1, , M3, , M5] = CATALOGUE;
 const stocke = (module: typeof M1, valeurs: Record<string, unknown>, id: string): EnregistrementModule => ({
@@ -226,5 +230,55 @@ describe('importerCsv', () => {
       sauver: async () => true,
     });
     expect(resultat.message).toBe(MESSAGE_CSV_ILLISIBLE);
+  });
+});
+
+describe('importerCsv through the bulk save path', () => {
+  const lignes = Array.from({ length: 7 }, (_, i) => `L${i};${1000 * (i + 1)}`);
+  const texte = ['code_operation;montant_attendu', ...lignes].join('\r\n');
+  const options = (progression: (faits: number, total: number) => void) => ({
+    peutEcrire: true,
+    sauver: async () => {
+      throw new Error('one line at a time is not expected here');
+    },
+    sauverLot: (valeurs: readonly Record<string, unknown>[], apresLot: (faits: number) => Promise<void>) =>
+      enregistrerLot(M5.table, valeurs, 'chef', false, { taille: 3, apresLot }).then(() => undefined),
+    progression,
+    ceder: async () => undefined,
+  });
+  const codesStockes = async () => (await db.table(M5.table).toArray()).map((e) => e.code_operation).sort();
+
+  it('saves every line, tells the progress after each batch and journals each record', async () => {
+    await viderBase();
+    const progression = vi.fn();
+    const resultat = await importerCsv(M5, async () => texte, options(progression));
+    expect(resultat).toEqual({ ok: true, importes: 7, message: '7 ligne(s) importée(s) depuis le fichier CSV.' });
+    expect(progression.mock.calls).toEqual([[0, 7], [3, 7], [6, 7], [7, 7]]);
+    expect(await codesStockes()).toEqual(['L0', 'L1', 'L2', 'L3', 'L4', 'L5', 'L6']);
+    const entrees = await db.journal.orderBy('horodatage').toArray();
+    expect(entrees.map((e) => e.action)).toEqual(Array(7).fill('CREATION'));
+    expect(await verifierJournal()).toEqual({ intact: true, total: 7 });
+  });
+
+  it('after a failure in the third batch keeps the two batches before and names their count', async () => {
+    await viderBase();
+    // The seventh journal entry, the first of the third batch, cannot be written.
+    let ecrites = 0;
+    const panne = () => {
+      if (++ecrites > 6) throw new Error('disque plein');
+    };
+    db.journal.hook('creating', panne);
+    try {
+      const resultat = await importerCsv(M5, async () => texte, options(() => undefined));
+      expect(resultat).toEqual({
+        ok: false,
+        importes: 6,
+        message: `${MESSAGE_CSV_ILLISIBLE} 6 ligne(s) déjà importée(s) avant l'erreur.`,
+      });
+    } finally {
+      db.journal.hook('creating').unsubscribe(panne);
+    }
+    expect(await codesStockes()).toEqual(['L0', 'L1', 'L2', 'L3', 'L4', 'L5']);
+    expect(await verifierJournal()).toEqual({ intact: true, total: 6 });
   });
 });

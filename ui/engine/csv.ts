@@ -179,6 +179,15 @@ export interface OptionsImport {
   readonly peutEcrire: boolean;
   /** The form's save path for a new record; true when the record was saved. */
   readonly sauver: (valeurs: Record<string, unknown>) => Promise<boolean>;
+  /**
+   * The same save path for many new records at once, when there is one (records kept on
+   * this device): it calls `apresLot` after each batch it has committed, with the number
+   * saved so far, and fails as a whole batch.
+   */
+  readonly sauverLot?: (
+    valeurs: readonly Record<string, unknown>[],
+    apresLot: (faits: number) => Promise<void>,
+  ) => Promise<void>;
   /** Told how far the import is, between saves; the caller paints it. */
   readonly progression?: (faits: number, total: number) => void;
   /** Lets the interface breathe every so often during a long import. */
@@ -188,7 +197,7 @@ export interface OptionsImport {
 
 const cederParDefaut = (): Promise<void> => new Promise((r) => setTimeout(r, 0));
 
-/** Imports a file's text: one new record per line, saved one after the other. */
+/** Imports a file's text: one new record per line, saved in batches or one after the other. */
 export async function importerCsv(
   module: DefinitionModule,
   lireTexte: () => Promise<string>,
@@ -201,13 +210,22 @@ export async function importerCsv(
     if (!lecture.ok) return { ok: false, message: lecture.message, importes: 0 };
     const total = lecture.enregistrements.length;
     const ceder = options.ceder ?? cederParDefaut;
-    let dernierCede = Date.now();
-    for (let i = 0; i < total; i += 1) {
-      if (await options.sauver(lecture.enregistrements[i])) importes += 1;
-      if (Date.now() - dernierCede > 40 || i === total - 1) {
-        options.progression?.(i + 1, total);
+    if (options.sauverLot) {
+      options.progression?.(0, total);
+      await options.sauverLot(lecture.enregistrements, async (faits) => {
+        importes = faits;
+        options.progression?.(faits, total);
         await ceder();
-        dernierCede = Date.now();
+      });
+    } else {
+      let dernierCede = Date.now();
+      for (let i = 0; i < total; i += 1) {
+        if (await options.sauver(lecture.enregistrements[i])) importes += 1;
+        if (Date.now() - dernierCede > 40 || i === total - 1) {
+          options.progression?.(i + 1, total);
+          await ceder();
+          dernierCede = Date.now();
+        }
       }
     }
   } catch {

@@ -4,7 +4,7 @@
 import type { DefinitionModule, EnregistrementModule } from '../catalogue';
 import { tableModule } from '../db';
 import { maintenantIso, nouvelUuid } from '../ids';
-import { enregistrer, supprimer } from '../store';
+import { enregistrer, enregistrerLot, supprimer } from '../store';
 import { trierParModification } from './tri';
 
 export interface ResultatEcriture {
@@ -31,6 +31,15 @@ export interface SourceDonnees {
     versionBase: number | null,
   ): Promise<ResultatEcriture>;
   supprimer(module: DefinitionModule, ids: readonly string[]): Promise<ResultatSuppression>;
+  /**
+   * Saves many new records a batch per transaction, calling `apresLot` after each committed
+   * batch; only where the records stay on this device.
+   */
+  sauverLot?(
+    module: DefinitionModule,
+    valeurs: readonly Readonly<Record<string, unknown>>[],
+    apresLot: (faits: number) => Promise<void>,
+  ): Promise<void>;
 }
 
 const TAILLE_PAGE = 1000;
@@ -67,6 +76,9 @@ export function sourceLocale(utilisateur: string, formation: boolean): SourceDon
     async supprimer(module, ids) {
       await supprimer(module.table, ids, utilisateur);
       return { ok: true, supprimes: ids.slice() };
+    },
+    async sauverLot(module, valeurs, apresLot) {
+      await enregistrerLot(module.table, valeurs, utilisateur, formation, { apresLot });
     },
   };
 }

@@ -1,5 +1,6 @@
 // CSV from the workspace's tools: export of the shown records, import of a picked file
-// line by line through the form's save path, with its progress.
+// through the form's save path (in batches where the records stay on this device, line by
+// line to a main device), with its progress.
 import { useState } from 'react';
 import type { EnregistrementModule } from '../catalogue';
 import { exporterCsv, importerCsv, type EnregistreurFichier } from '../csv';
@@ -27,10 +28,12 @@ export function useImportCsv(espace: EspaceCommun, enregistrerFichier: Enregistr
   };
 
   const importer = async (fichier: File) => {
+    const lot = source.sauverLot;
     setImportEnCours({ faits: 0, total: 0 });
     const resultat = await importerCsv(module, () => fichier.text(), {
       peutEcrire: droits.peutEcrire,
       sauver: async (valeurs) => (await source.sauver(module, valeurs, null)).ok,
+      sauverLot: lot && ((valeurs, apresLot) => lot.call(source, module, valeurs, apresLot)),
       progression: (faits, total) => setImportEnCours({ faits, total }),
     });
     setImportEnCours(null);

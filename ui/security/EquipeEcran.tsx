@@ -1,6 +1,14 @@
 // The owner's team screen: collaborator creation and invitations, manual code check,
 // the accounts with their access, and the access-status document.
-import { useEffect, useRef, useState, type FormEvent, type InputHTMLAttributes } from 'react';
+import {
+  useEffect,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type ComponentType,
+  type FormEvent,
+  type InputHTMLAttributes,
+} from 'react';
 import { ApercuDocument } from '../documents/ApercuDocument';
 import { imprimerDocument } from '../documents/html';
 import type { Orientation } from '../documents/layout';
@@ -39,6 +47,7 @@ import { ComptesEquipe } from './EquipeComptes';
 import { BlocInvitation } from './EquipeInvitation';
 import {
   abonnerChangementEquipe,
+  abonnerEtatServeur,
   etatServeurEquipe,
   lienAffiche,
   publierApresChangementEquipe,
@@ -93,7 +102,16 @@ function Champ({
   );
 }
 
-export function EcranEquipe() {
+/** What the screen lends the Wi-Fi card mounted in its place (the card belongs to sharing). */
+export interface EmplacementWifi {
+  /** An operation of the screen is running. */
+  readonly occupe: boolean;
+  /** Runs one action at a time (with the screen's other operations) and shows its result. */
+  executer(action: () => Promise<{ ok: boolean; message: string }>, echec: string): void;
+}
+
+/** `carteWifi`: the Wi-Fi card, handed in by the shell (none where sharing does not apply). */
+export function EcranEquipe({ carteWifi: CarteWifi }: { carteWifi?: ComponentType<EmplacementWifi> } = {}) {
   const shell = useShell();
   const [comptes, setComptes] = useState<Compte[] | null>(null);
   const [rechargement, setRechargement] = useState(0);
@@ -113,7 +131,8 @@ export function EcranEquipe() {
   const [nomWifi, setNomWifi] = useState(NOM_WIFI_INITIAL);
   const [codeSaisi, setCodeSaisi] = useState('');
 
-  const serveur = etatServeurEquipe();
+  // Follows the server: the invitation on display takes its address when it starts.
+  const serveur = useSyncExternalStore(abonnerEtatServeur, etatServeurEquipe);
 
   // Opening the screen reads the accounts; so does every change made here or pulled by sharing.
   useChargement(
@@ -344,16 +363,12 @@ export function EcranEquipe() {
         </section>
 
         <div className="equipe-colonne">
-          <section className="carte groupe-parametres equipe-attente" aria-labelledby="equipe-wifi-titre">
-            <h2 id="equipe-wifi-titre" className="equipe-titre-icone">
-              <Icone nom="wifi" />
-              Partage Wi-Fi local
-            </h2>
-            <p className="groupe-texte">
-              Le démarrage du serveur Wi-Fi local et les appareils connectés prendront place ici. D'ici là, les
-              liens d'invitation utilisent l'adresse de cette interface.
-            </p>
-          </section>
+          {CarteWifi && (
+            <CarteWifi
+              occupe={occupe}
+              executer={(action, echec) => void operation(async () => resultat(await action()), echec)}
+            />
+          )}
 
           <section className="carte groupe-parametres" aria-labelledby="equipe-code-titre">
             <h2 id="equipe-code-titre">Vérifier un code d'invitation (15 minutes)</h2>

@@ -1,6 +1,8 @@
-// What the team screen needs from Wi-Fi sharing. Sharing does not exist yet on this
-// device's interface: these answer "server stopped" and do nothing, and the sharing side
-// fills them in (the screen and its rules already call them at the right moments).
+// What the team screen needs from Wi-Fi sharing, read from the main device's sharing
+// controller: the server's state, the invitation address, and the publications that team
+// changes call for.
+import { partagePrincipal } from '../sharing/partagePrincipal';
+import type { StatutServeur } from '../sharing/protocol';
 import { lienInvitation, type Invitation } from './invitations';
 
 export interface EtatServeurEquipe {
@@ -10,9 +12,23 @@ export interface EtatServeurEquipe {
   readonly urlBase: string;
 }
 
-/** The server's state as the team screen shows it; stopped until sharing exists. */
+// One object per status, so that React sees an unchanged state as unchanged.
+let dernierStatut: StatutServeur | null = null;
+let dernierEtat: EtatServeurEquipe = { actif: false, urlBase: '' };
+
+/** The server's state as the team screen shows it. */
 export function etatServeurEquipe(): EtatServeurEquipe {
-  return { actif: false, urlBase: '' };
+  const statut = partagePrincipal().statut;
+  if (statut !== dernierStatut) {
+    dernierStatut = statut;
+    dernierEtat = { actif: statut.actif, urlBase: statut.url_base };
+  }
+  return dernierEtat;
+}
+
+/** Calls `f` whenever the server's status changes (started, stopped, pulled). */
+export function abonnerEtatServeur(f: () => void): () => void {
+  return partagePrincipal().abonnerStatut(f);
 }
 
 /** The address invitations point to: the server's `url_base` while it runs, else the interface's own. */
@@ -44,19 +60,18 @@ export function adresseDeLInterface(href: string = globalThis.location?.href ?? 
   }
 }
 
-/**
- * After a collaborator was created or invited again: publish a fresh snapshot while the
- * server runs. Nothing to do until sharing exists.
- */
-export async function publierApresChangementEquipe(): Promise<void> {}
+/** After a collaborator was created or invited again: publish a fresh snapshot while the server runs. */
+export function publierApresChangementEquipe(): Promise<void> {
+  return partagePrincipal().publierApresChangementEquipe();
+}
 
 /**
- * After an account was revoked: end its Wi-Fi sessions at once (publish the snapshot, then
- * pull the server's pending changes). Also called after a reactivation, which only
- * publishes. Nothing to do until sharing exists; the account's `actif` flag already
- * refuses any new sign-in.
+ * After an account was revoked or made active again: while the server runs, publish the
+ * snapshot (the server then ends the revoked account's sessions), then pull.
  */
-export async function terminerSessionsWifiDuCompte(_compteId: string, _actif: boolean): Promise<void> {}
+export function terminerSessionsWifiDuCompte(_compteId: string, _actif: boolean): Promise<void> {
+  return partagePrincipal().apresChangementAccesCompte();
+}
 
 // The sharing side stores accounts and invitations it pulls from the server; the team
 // screen then reloads what it shows.
@@ -64,7 +79,11 @@ const abonnes = new Set<() => void>();
 
 export function abonnerChangementEquipe(f: () => void): () => void {
   abonnes.add(f);
-  return () => abonnes.delete(f);
+  const desabonnerPartage = partagePrincipal().abonnerEquipe(f);
+  return () => {
+    abonnes.delete(f);
+    desabonnerPartage();
+  };
 }
 
 /** Tells an open team screen that accounts or invitations changed in the database. */

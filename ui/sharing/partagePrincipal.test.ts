@@ -3,11 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CATALOGUE } from '../engine/catalogue';
 import { db } from '../engine/db';
 import { ajouterEntreeJournal } from '../engine/journal';
-import {
-  definirStructureCourante,
-  enregistrerStructure,
-  fusionnerStructure,
-} from '../engine/settings';
+import { definirStructureCourante, enregistrerStructure, fusionnerStructure } from '../engine/settings';
 import { enregistrer, lireTombstones, supprimer } from '../engine/store';
 import type { NomCommande, PonteNatif } from '../native/bridge';
 import type { Compte } from '../security/accounts';
@@ -120,8 +116,7 @@ async function demarre(reponses: Partial<Record<NomCommande, Reponse>> = {}) {
   return { p, ...pont };
 }
 
-const journal = async () =>
-  (await db.journal.toArray()).sort((a, b) => a.horodatage.localeCompare(b.horodatage));
+const journal = async () => (await db.journal.toArray()).sort((a, b) => a.horodatage.localeCompare(b.horodatage));
 
 beforeEach(async () => {
   await viderBase();
@@ -171,15 +166,13 @@ describe('fonctions du pont, avec et sans hôte', () => {
     ['un texte illisible', () => '{'],
     ['un objet qui n’est pas un statut', () => '{"actif":"oui"}'],
   ])('le statut qui rend %s donne le statut initial', async (_nom, reponse) => {
-    expect(await etatServeurWifi(fauxPont({ etat_serveur_wifi: reponse }).ponte)).toEqual(
-      STATUT_INITIAL,
-    );
+    expect(await etatServeurWifi(fauxPont({ etat_serveur_wifi: reponse }).ponte)).toEqual(STATUT_INITIAL);
   });
 
   it('un départ ou un tirage illisible est une erreur, pas un statut inventé', async () => {
-    await expect(
-      demarrerServeurWifi(fauxPont({ demarrer_serveur_wifi: () => '[]' }).ponte, '{}'),
-    ).rejects.toThrow('réponse illisible');
+    await expect(demarrerServeurWifi(fauxPont({ demarrer_serveur_wifi: () => '[]' }).ponte, '{}')).rejects.toThrow(
+      'réponse illisible',
+    );
     await expect(
       tirerMutationsWifi(fauxPont({ tirer_mutations_wifi: () => '{"mutations":{}}' }).ponte),
     ).rejects.toThrow('réponse illisible');
@@ -218,9 +211,7 @@ describe('construire_snapshot', () => {
       identifiant_paquet: 'com.okapix.folkora',
     });
     expect(s.comptes).toEqual([compte('c1', 'awa')]);
-    expect(s.invitations).toEqual([
-      { ...invitation, expire_le_ms: Date.parse('2025-03-01T08:15:00.000Z') },
-    ]);
+    expect(s.invitations).toEqual([{ ...invitation, expire_le_ms: Date.parse('2025-03-01T08:15:00.000Z') }]);
     expect(Object.keys(s.tables)).toEqual(CATALOGUE.map((m) => m.table));
     expect(s.tables[ARTISTES].map((r) => r.id).sort()).toEqual(['a1', 'a2']);
     expect(s.tombstones).toEqual(await lireTombstones());
@@ -256,9 +247,7 @@ describe('basculer_partage', () => {
     const arret = await p.basculer();
     expect(arret).toEqual({ ok: true, message: MESSAGE_ARRET });
     expect(p.statut).toEqual(STATUT_INITIAL);
-    expect(
-      (await journal()).slice(-2).map((e) => [e.utilisateur, e.action, e.cible, e.details]),
-    ).toEqual([
+    expect((await journal()).slice(-2).map((e) => [e.utilisateur, e.action, e.cible, e.details])).toEqual([
       ['chef', 'DEMARRAGE_WIFI_LOCAL', URL_BASE, 'actif'],
       ['chef', 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete'],
     ]);
@@ -331,11 +320,7 @@ describe('tirer_et_appliquer', () => {
 
   it('applique les changements des collaborateurs sous leur identifiant, une seule fois', async () => {
     await enregistrer(ARTISTES, { id: 'a-vieux', nom_artiste: 'Vieux' }, 'chef');
-    const deja = await enregistrer(
-      ARTISTES,
-      { id: 'a-deja', nom_artiste: 'Déjà', op_uuid: 'op-deja' },
-      'chef',
-    );
+    const deja = await enregistrer(ARTISTES, { id: 'a-deja', nom_artiste: 'Déjà', op_uuid: 'op-deja' }, 'chef');
     const mutations = [
       {
         op_uuid: 'op-1',
@@ -393,18 +378,14 @@ describe('tirer_et_appliquer', () => {
     expect(await table.get('a-deja')).toEqual(deja);
     expect(await table.get('a-4')).toMatchObject({ nom_artiste: 'Après' });
     expect(await db.comptes.get('c-pirate')).toBeUndefined();
-    const entrees = (await journal())
-      .slice(avant)
-      .filter((e) => e.action !== 'DEMARRAGE_WIFI_LOCAL');
+    const entrees = (await journal()).slice(avant).filter((e) => e.action !== 'DEMARRAGE_WIFI_LOCAL');
     expect(entrees.map((e) => [e.utilisateur, e.action, e.cible])).toEqual([
       ['awa', 'CREATION', `${ARTISTES}:a-1`],
       ['collab_wifi', 'CREATION', `${ARTISTES}:a-2`],
       ['bakary', 'SUPPRESSION_GROUPEE', ARTISTES],
       ['awa', 'CREATION', `${ARTISTES}:a-4`],
     ]);
-    expect((await lireTombstones()).map((t) => [t.id, t.deleted_by])).toEqual([
-      ['a-vieux', 'bakary'],
-    ]);
+    expect((await lireTombstones()).map((t) => [t.id, t.deleted_by])).toEqual([['a-vieux', 'bakary']]);
     expect(rafraichir).toHaveBeenCalledOnce();
     expect(p.statut).toEqual({ ...STATUT_ACTIF, sessions: [session('t1')], revision: 9 });
   });
@@ -418,8 +399,7 @@ describe('tirer_et_appliquer', () => {
     });
     const invitations = [{ code: '111111', statut: 'reservee', expire_le_ms: 5 }];
     const { p } = await demarre({
-      tirer_mutations_wifi: () =>
-        tirage({ comptes_maj: [nouveau], invitations_maj: invitations as Invitation[] }),
+      tirer_mutations_wifi: () => tirage({ comptes_maj: [nouveau], invitations_maj: invitations as Invitation[] }),
     });
     const equipe = vi.fn();
     const rafraichir = vi.fn();
@@ -449,9 +429,7 @@ describe('tirer_et_appliquer', () => {
     expect(nombre('maj_snapshot_wifi')).toBe(1);
 
     // Applied collaborator changes go out in the same cycle.
-    mutations = [
-      { op_uuid: 'o', type: 'upsert', table: ARTISTES, record: { id: 'a2' }, utilisateur: 'awa' },
-    ];
+    mutations = [{ op_uuid: 'o', type: 'upsert', table: ARTISTES, record: { id: 'a2' }, utilisateur: 'awa' }];
     await p.tirerEtAppliquer();
     expect(nombre('maj_snapshot_wifi')).toBe(2);
     mutations = [];
@@ -491,8 +469,7 @@ describe('revoquer_appareil', () => {
   it('révoque par le jeton, retire la session affichée, journalise et le dit', async () => {
     const jeton = 'abcdef0123456789'.repeat(4);
     const { p, appels } = await demarre({
-      tirer_mutations_wifi: () =>
-        tirage({ sessions: [session(jeton), session('autre', 'bakary')] }),
+      tirer_mutations_wifi: () => tirage({ sessions: [session(jeton), session('autre', 'bakary')] }),
     });
     await p.tirerEtAppliquer();
     const r = await p.revoquerAppareil(session(jeton));

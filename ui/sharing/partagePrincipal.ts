@@ -49,8 +49,7 @@ export const UTILISATEUR_WIFI_DEFAUT = 'collab_wifi';
 
 export const MESSAGE_SANS_HOTE =
   "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
-export const MESSAGE_ARRET =
-  'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.';
+export const MESSAGE_ARRET = 'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.';
 export const PREFIXE_ECHEC_BASCULE = 'Impossible de basculer le serveur Wi-Fi local : ';
 export const PREFIXE_ECHEC_REVOCATION = "Révocation de l'appareil impossible : ";
 export const MESSAGE_REPONSE_ILLISIBLE = 'réponse illisible du serveur Wi-Fi local.';
@@ -79,10 +78,7 @@ export async function demarrerServeurWifi(
   port: number = PORT_WIFI_DEFAUT,
 ): Promise<StatutServeur> {
   if (!ponte) return { ...STATUT_INITIAL, url_base: globalThis.location?.origin ?? '' };
-  const statut = lireJson(
-    await ponte.invoke('demarrer_serveur_wifi', { port, snapshotJson }),
-    estStatutServeur,
-  );
+  const statut = lireJson(await ponte.invoke('demarrer_serveur_wifi', { port, snapshotJson }), estStatutServeur);
   if (!statut) throw illisible();
   return statut;
 }
@@ -107,10 +103,7 @@ export async function publierInstantaneWifi(
   snapshotJson: string,
 ): Promise<{ ok: boolean; revision: number }> {
   if (!ponte) return { ok: false, revision: 0 };
-  const r = lireJson(
-    await ponte.invoke('maj_snapshot_wifi', { snapshotJson }),
-    estReponsePublication,
-  );
+  const r = lireJson(await ponte.invoke('maj_snapshot_wifi', { snapshotJson }), estReponsePublication);
   if (!r) throw illisible();
   return r;
 }
@@ -130,10 +123,7 @@ export async function tirerMutationsWifi(ponte: PonteNatif | undefined): Promise
   return r;
 }
 
-export async function revoquerSessionWifi(
-  ponte: PonteNatif | undefined,
-  token: string,
-): Promise<{ ok: true }> {
+export async function revoquerSessionWifi(ponte: PonteNatif | undefined, token: string): Promise<{ ok: true }> {
   if (ponte) await ponte.invoke('revoquer_session_wifi', { token });
   return { ok: true };
 }
@@ -157,22 +147,16 @@ export async function construireInstantane(): Promise<Instantane> {
     const invitationsStockees = await db.meta.get(CLE_INVITATIONS);
     const tables: Record<string, EnregistrementModule[]> = {};
     for (const [i, module] of CATALOGUE.entries()) {
-      tables[module.table] = await tablesModules[i]
-        .filter((r) => r.est_formation !== true)
-        .toArray();
+      tables[module.table] = await tablesModules[i].filter((r) => r.est_formation !== true).toArray();
     }
     return {
       app_nom: APPLICATION.nom,
       app_version: APPLICATION.version,
       identifiant_paquet: APPLICATION.identifiantPaquet,
-      structure: structureStockee
-        ? fusionnerStructure(structureStockee.valeur)
-        : lireStructureCourante(),
+      structure: structureStockee ? fusionnerStructure(structureStockee.valeur) : lireStructureCourante(),
       comptes: await db.comptes.toArray(),
       invitations: invitationsPourServeur(
-        Array.isArray(invitationsStockees?.valeur)
-          ? invitationsStockees.valeur.filter(estInvitationFil)
-          : [],
+        Array.isArray(invitationsStockees?.valeur) ? invitationsStockees.valeur.filter(estInvitationFil) : [],
       ),
       tables,
       tombstones: await lireTombstones(),
@@ -187,12 +171,7 @@ export async function construire_snapshot(): Promise<string> {
 // ---------------------------------------------------------------- controller
 
 /** Tables whose changes reach the snapshot. */
-const TABLES_INSTANTANE = new Set<string>([
-  ...CATALOGUE.map((m) => m.table),
-  'comptes',
-  'meta',
-  'parametres',
-]);
+const TABLES_INSTANTANE = new Set<string>([...CATALOGUE.map((m) => m.table), 'comptes', 'meta', 'parametres']);
 
 export interface OptionsPartage {
   /** The bridge (looked up at each use by default: the host injects it before the page runs). */
@@ -225,8 +204,7 @@ export class PartagePrincipal {
     const surMutation = (parts: Readonly<Record<string, unknown>>) => {
       const prefixe = `idb://${db.name}/`;
       const touche = Object.keys(parts).some(
-        (cle) =>
-          cle.startsWith(prefixe) && TABLES_INSTANTANE.has(cle.slice(prefixe.length).split('/')[0]),
+        (cle) => cle.startsWith(prefixe) && TABLES_INSTANTANE.has(cle.slice(prefixe.length).split('/')[0]),
       );
       if (touche) this.changements += 1;
     };
@@ -342,20 +320,11 @@ export class PartagePrincipal {
         return { ok: true, message: MESSAGE_ARRET };
       }
       const compte = this.changements;
-      const statut = await demarrerServeurWifi(
-        ponte,
-        await construire_snapshot(),
-        PORT_WIFI_DEFAUT,
-      );
+      const statut = await demarrerServeurWifi(ponte, await construire_snapshot(), PORT_WIFI_DEFAUT);
       this.dernierPublie = compte;
       this.changerStatut(statut);
       this.redemarrerMinuteur();
-      await ajouterEntreeJournal(
-        this.utilisateur(),
-        'DEMARRAGE_WIFI_LOCAL',
-        statut.url_base,
-        'actif',
-      );
+      await ajouterEntreeJournal(this.utilisateur(), 'DEMARRAGE_WIFI_LOCAL', statut.url_base, 'actif');
       return { ok: true, message: messageDemarrage(statut.url_base) };
     } catch (e) {
       return { ok: false, message: PREFIXE_ECHEC_BASCULE + texteErreurNative(e) };
@@ -382,10 +351,7 @@ export class PartagePrincipal {
           // The server stamps the record with the operation's id; a record without one still
           // carries it, so a repeated pull of the same operation is skipped by the store.
           if (m.type === 'upsert') {
-            const op =
-              typeof m.record.op_uuid === 'string' && m.record.op_uuid !== ''
-                ? m.record.op_uuid
-                : m.op_uuid;
+            const op = typeof m.record.op_uuid === 'string' && m.record.op_uuid !== '' ? m.record.op_uuid : m.op_uuid;
             await enregistrer(m.table, { ...m.record, op_uuid: op }, utilisateur, false);
           } else await supprimer(m.table, [m.id], utilisateur);
           appliquees += 1;
@@ -451,12 +417,7 @@ export class PartagePrincipal {
         ...this.statutCourant,
         sessions: this.statutCourant.sessions.filter((s) => s.token !== session.token),
       });
-      await ajouterEntreeJournal(
-        this.utilisateur(),
-        'REVOCATION_APPAREIL_WIFI',
-        libelle,
-        session.token.slice(0, 10),
-      );
+      await ajouterEntreeJournal(this.utilisateur(), 'REVOCATION_APPAREIL_WIFI', libelle, session.token.slice(0, 10));
       return { ok: true, message: messageRevocation(libelle) };
     } catch (e) {
       return { ok: false, message: PREFIXE_ECHEC_REVOCATION + texteErreurNative(e) };

@@ -124,10 +124,7 @@ class Serveur {
     const deja = this.lignes.shift();
     if (deja !== undefined) return Promise.resolve(deja);
     return new Promise((resolve, reject) => {
-      const minuteur = setTimeout(
-        () => reject(new Error('le programme serveur ne répond pas')),
-        DELAI_MS,
-      );
+      const minuteur = setTimeout(() => reject(new Error('le programme serveur ne répond pas')), DELAI_MS);
       this.attente = (l) => {
         clearTimeout(minuteur);
         resolve(l);
@@ -174,12 +171,7 @@ let serveur: Serveur;
 let statutDepart: unknown;
 let base = '';
 
-async function appeler(
-  methode: 'GET' | 'POST',
-  chemin: string,
-  corps?: unknown,
-  jeton?: string,
-): Promise<Reponse> {
+async function appeler(methode: 'GET' | 'POST', chemin: string, corps?: unknown, jeton?: string): Promise<Reponse> {
   const r = await fetch(`${base}${chemin}`, {
     method: methode,
     headers: jeton ? { Authorization: `Bearer ${jeton}` } : {},
@@ -243,15 +235,14 @@ describe('les types du fil face au programme serveur réel', () => {
     expect((statutDepart as StatutServeur).url_base).toBe(base);
 
     expect(await succes('/api/wifi/info', 'GET')).toMatchObject({ structure_nom: 'Troupe Lokolé' });
-    expect(
-      await succes('/api/wifi/salt', 'GET', undefined, undefined, '?identifiant=%20Bakary'),
-    ).toMatchObject({
+    expect(await succes('/api/wifi/salt', 'GET', undefined, undefined, '?identifiant=%20Bakary')).toMatchObject({
       sel_hex: 'sel-c-oper',
       a_mot_de_passe: true,
     });
-    expect(
-      await succes('/api/wifi/rejoindre', 'POST', { code: '111111', device_label: 'Tecno' }),
-    ).toMatchObject({ identifiant: 'nouveau', premier_acces: true });
+    expect(await succes('/api/wifi/rejoindre', 'POST', { code: '111111', device_label: 'Tecno' })).toMatchObject({
+      identifiant: 'nouveau',
+      premier_acces: true,
+    });
   });
 
   it('connexion, instantané, mutations, conflit, tirage, publication et révocation', async () => {
@@ -331,9 +322,7 @@ describe('les types du fil face au programme serveur réel', () => {
 
     const publie = path.join(dossier, 'publie.json');
     writeFileSync(publie, JSON.stringify(instantane(Date.now())));
-    expect(estReponsePublication(JSON.parse(await serveur.commande(`publier ${publie}`)))).toBe(
-      true,
-    );
+    expect(estReponsePublication(JSON.parse(await serveur.commande(`publier ${publie}`)))).toBe(true);
     const invalide = path.join(dossier, 'invalide.json');
     writeFileSync(invalide, '{"tables": ');
     const refusPublication = JSON.parse(await serveur.commande(`publier ${invalide}`)) as {
@@ -342,14 +331,9 @@ describe('les types du fil face au programme serveur réel', () => {
     expect(refusPublication.erreur.startsWith(`${ERREURS_NATIVES.instantaneInvalide} `)).toBe(true);
 
     // The status hands the owner a revocation handle for each session.
-    expect(JSON.parse(await serveur.commande(`revoquer ${etat?.sessions[0].token ?? ''}`))).toEqual(
-      { ok: true },
-    );
+    expect(JSON.parse(await serveur.commande(`revoquer ${etat?.sessions[0].token ?? ''}`))).toEqual({ ok: true });
     const apres = await appeler('GET', '/api/wifi/snapshot', undefined, jeton);
-    expect([apres.statut, apres.corps]).toEqual([
-      401,
-      { ok: false, erreur: REFUS.sessionRevoquee },
-    ]);
+    expect([apres.statut, apres.corps]).toEqual([401, { ok: false, erreur: REFUS.sessionRevoquee }]);
     expect(await succes('/api/wifi/logout', 'POST', undefined, jeton)).toEqual({ ok: true });
   });
 
@@ -374,18 +358,8 @@ describe('les types du fil face au programme serveur réel', () => {
         401,
         REFUS.sessionInconnue,
       ],
-      [
-        'sel inconnu',
-        () => appeler('GET', '/api/wifi/salt?identifiant=personne'),
-        404,
-        REFUS.selIntrouvable,
-      ],
-      [
-        'sel révoqué',
-        () => appeler('GET', '/api/wifi/salt?identifiant=ancien'),
-        403,
-        REFUS.compteRevoque,
-      ],
+      ['sel inconnu', () => appeler('GET', '/api/wifi/salt?identifiant=personne'), 404, REFUS.selIntrouvable],
+      ['sel révoqué', () => appeler('GET', '/api/wifi/salt?identifiant=ancien'), 403, REFUS.compteRevoque],
       [
         'invitation inconnue',
         () => appeler('POST', '/api/wifi/rejoindre', { code: '999999' }),
@@ -418,32 +392,20 @@ describe('les types du fil face au programme serveur réel', () => {
       ],
       [
         'mot de passe faux',
-        () =>
-          appeler('POST', '/api/wifi/login', { identifiant: 'bakary', pin_hash_hex: 'pin-c-oper' }),
+        () => appeler('POST', '/api/wifi/login', { identifiant: 'bakary', pin_hash_hex: 'pin-c-oper' }),
         401,
         REFUS.motDePasseIncorrect,
       ],
       [
         'lecteur',
-        () =>
-          appeler(
-            'POST',
-            '/api/wifi/mutate',
-            { type: 'upsert', table: 't', op_uuid: 'o' },
-            lecteur.token,
-          ),
+        () => appeler('POST', '/api/wifi/mutate', { type: 'upsert', table: 't', op_uuid: 'o' }, lecteur.token),
         403,
         REFUS.roleLecteur,
       ],
       [
         'suppression d’un opérateur',
         () =>
-          appeler(
-            'POST',
-            '/api/wifi/mutate',
-            { type: 'delete', table: 't', op_uuid: 'o', id: 'x' },
-            operateur.token,
-          ),
+          appeler('POST', '/api/wifi/mutate', { type: 'delete', table: 't', op_uuid: 'o', id: 'x' }, operateur.token),
         403,
         REFUS.roleOperateurSuppression,
       ],
@@ -455,25 +417,13 @@ describe('les types du fil face au programme serveur réel', () => {
       ],
       [
         'type inconnu',
-        () =>
-          appeler(
-            'POST',
-            '/api/wifi/mutate',
-            { type: 'x', table: 't', op_uuid: 'o4' },
-            operateur.token,
-          ),
+        () => appeler('POST', '/api/wifi/mutate', { type: 'x', table: 't', op_uuid: 'o4' }, operateur.token),
         400,
         REFUS.typeInconnu,
       ],
       [
         'sans enregistrement',
-        () =>
-          appeler(
-            'POST',
-            '/api/wifi/mutate',
-            { type: 'upsert', table: 't', op_uuid: 'o5' },
-            operateur.token,
-          ),
+        () => appeler('POST', '/api/wifi/mutate', { type: 'upsert', table: 't', op_uuid: 'o5' }, operateur.token),
         400,
         REFUS.enregistrementManquant,
       ],
@@ -531,29 +481,14 @@ describe('les gardes refusent ce qui ne suit pas le fil', () => {
     ['statut valide', estStatutServeur, statut, true],
     ['port en texte', estStatutServeur, { ...statut, port: '47820' }, false],
     ['port hors plage', estStatutServeur, { ...statut, port: 70000 }, false],
-    [
-      'session sans jeton',
-      estStatutServeur,
-      { ...statut, sessions: [{ ...session, token: '' }] },
-      false,
-    ],
+    ['session sans jeton', estStatutServeur, { ...statut, sessions: [{ ...session, token: '' }] }, false],
     ['session à l’heure négative', estSessionWifi, { ...session, cree_le_ms: -1 }, false],
     ['tirage valide', estTirage, tirage, true],
     ['mutations absentes', estTirage, { ...tirage, mutations: undefined }, false],
     ['comptes_maj qui n’est pas une liste', estTirage, { ...tirage, comptes_maj: {} }, false],
     ['compte sans id', estTirage, { ...tirage, comptes_maj: [{ identifiant: 'x' }] }, false],
-    [
-      'upsert',
-      estMutationEnFile,
-      { op_uuid: 'o', type: 'upsert', table: 't', record: { id: 'r' } },
-      true,
-    ],
-    [
-      'upsert sans id',
-      estMutationEnFile,
-      { op_uuid: 'o', type: 'upsert', table: 't', record: {} },
-      false,
-    ],
+    ['upsert', estMutationEnFile, { op_uuid: 'o', type: 'upsert', table: 't', record: { id: 'r' } }, true],
+    ['upsert sans id', estMutationEnFile, { op_uuid: 'o', type: 'upsert', table: 't', record: {} }, false],
     ['delete sans id', estMutationEnFile, { op_uuid: 'o', type: 'delete', table: 't' }, false],
     ['table vide', estMutationEnFile, { op_uuid: 'o', type: 'delete', table: '', id: 'r' }, false],
     ['type inconnu', estMutationEnFile, { op_uuid: 'o', type: 'x', table: 't', id: 'r' }, false],
@@ -565,12 +500,7 @@ describe('les gardes refusent ce qui ne suit pas le fil', () => {
     ],
     ['publication', estReponsePublication, { ok: true, revision: 4 }, true],
     ['publication refusée', estReponsePublication, { ok: false, revision: 0 }, false],
-    [
-      'conflit sans fiche',
-      estConflit,
-      { ok: false, erreur: 'x', conflict: true, revision: 1 },
-      false,
-    ],
+    ['conflit sans fiche', estConflit, { ok: false, erreur: 'x', conflict: true, revision: 1 }, false],
     [
       'instantané avec empreintes',
       GARDES_REPONSES['/api/wifi/snapshot'],

@@ -42,7 +42,8 @@ export interface Instantane {
   readonly app_nom: string;
   readonly app_version: string;
   readonly identifiant_paquet: string;
-  readonly structure: Readonly<Record<string, unknown>>;
+  /** The organisation settings (the server reads only `nomOrganisme`). */
+  readonly structure: object;
   readonly comptes: readonly Compte[];
   readonly invitations: readonly Invitation[];
   readonly tables: Readonly<Record<string, readonly EnregistrementModule[]>>;
@@ -218,8 +219,7 @@ export const REFUS = Object.freeze({
   inviteIntrouvable: "Code d'invitation introuvable sur l'appareil maître.",
   inviteUtilisee: 'Cette invitation a déjà été utilisée.',
   inviteAnnulee: 'Cette invitation a été annulée.',
-  inviteExpiree:
-    'Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.',
+  inviteExpiree: 'Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.',
   inviteCompteIntrouvable: 'Compte collaborateur associé introuvable.',
   inviteCompteRevoque: 'Ce compte collaborateur a été révoqué.',
   connexionIdentifiantInconnu: "Identifiant introuvable sur l'appareil maître.",
@@ -229,8 +229,7 @@ export const REFUS = Object.freeze({
   premierAcces:
     'Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et votre nouveau PIN à 6 chiffres.',
   roleLecteur: 'Rôle Lecteur : accès strictement en lecture seule.',
-  roleOperateurSuppression:
-    'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.',
+  roleOperateurSuppression: 'Rôle Opérateur : suppression réservée au Gestionnaire ou au Propriétaire.',
   mutationIncomplete: 'Paramètres de mutation incomplets (table/op_uuid).',
   typeInconnu: 'Type de mutation inconnu.',
   enregistrementManquant: 'Enregistrement manquant.',
@@ -266,36 +265,27 @@ export const estRaisonRefus = (texte: unknown): texte is RaisonRefus =>
 
 type Objet = Record<string, unknown>;
 
-export const estObjet = (v: unknown): v is Objet =>
-  typeof v === 'object' && v !== null && !Array.isArray(v);
+export const estObjet = (v: unknown): v is Objet => typeof v === 'object' && v !== null && !Array.isArray(v);
 const estTexte = (v: unknown): v is string => typeof v === 'string';
 const estTexteNonVide = (v: unknown): v is string => typeof v === 'string' && v !== '';
 const estEntier = (v: unknown): v is number => Number.isSafeInteger(v) && (v as number) >= 0;
 const estBooleen = (v: unknown): v is boolean => typeof v === 'boolean';
-const listeDe = <T>(v: unknown, garde: (e: unknown) => e is T): v is T[] =>
-  Array.isArray(v) && v.every(garde);
+const listeDe = <T>(v: unknown, garde: (e: unknown) => e is T): v is T[] => Array.isArray(v) && v.every(garde);
 
 /** Members that must be there with these kinds. */
-function membres(
-  v: unknown,
-  attendus: Readonly<Record<string, (m: unknown) => boolean>>,
-): v is Objet {
+function membres(v: unknown, attendus: Readonly<Record<string, (m: unknown) => boolean>>): v is Objet {
   return estObjet(v) && Object.entries(attendus).every(([cle, garde]) => garde(v[cle]));
 }
 
-export const estEnregistrementFil = (v: unknown): v is EnregistrementFil =>
-  estObjet(v) && estTexteNonVide(v.id);
+export const estEnregistrementFil = (v: unknown): v is EnregistrementFil => estObjet(v) && estTexteNonVide(v.id);
 
 /** An account record as the main device stores it (the server hands them back whole). */
-export const estCompteFil = (v: unknown): v is Compte =>
-  membres(v, { id: estTexteNonVide, identifiant: estTexte });
+export const estCompteFil = (v: unknown): v is Compte => membres(v, { id: estTexteNonVide, identifiant: estTexte });
 
 /** An invitation record as the main device stores it. */
-export const estInvitationFil = (v: unknown): v is Invitation =>
-  membres(v, { code: estTexte, statut: estTexte });
+export const estInvitationFil = (v: unknown): v is Invitation => membres(v, { code: estTexte, statut: estTexte });
 
-export const estTombstone = (v: unknown): v is Tombstone =>
-  membres(v, { table: estTexte, id: estTexte });
+export const estTombstone = (v: unknown): v is Tombstone => membres(v, { table: estTexte, id: estTexte });
 
 export const estSessionWifi = (v: unknown): v is SessionWifi =>
   membres(v, {
@@ -418,11 +408,9 @@ export const estReponseMutation = (v: unknown): v is ReponseMutation =>
   (v.record === undefined || estEnregistrementFil(v.record)) &&
   (v.idempotent === undefined || v.idempotent === true);
 
-export const estReponseDeconnexion = (v: unknown): v is ReponseDeconnexion =>
-  membres(v, { ok: vrai });
+export const estReponseDeconnexion = (v: unknown): v is ReponseDeconnexion => membres(v, { ok: vrai });
 
-export const estRefus = (v: unknown): v is Refus =>
-  membres(v, { ok: (o) => o === false, erreur: estTexteNonVide });
+export const estRefus = (v: unknown): v is Refus => membres(v, { ok: (o) => o === false, erreur: estTexteNonVide });
 
 export const estConflit = (v: unknown): v is Conflit =>
   estRefus(v) && membres(v, { conflict: vrai, current: estEnregistrementFil, revision: estEntier });
@@ -441,10 +429,7 @@ export const GARDES_REPONSES: {
 });
 
 /** Parses a JSON text and keeps it only when the guard accepts it. */
-export function lireJson<T>(
-  texte: string | null | undefined,
-  garde: (v: unknown) => v is T,
-): T | null {
+export function lireJson<T>(texte: string | null | undefined, garde: (v: unknown) => v is T): T | null {
   if (typeof texte !== 'string') return null;
   let valeur: unknown;
   try {

@@ -2,6 +2,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { droitsDuRole, type Compte } from '../../security/accounts';
 import { RAISON_MANUELLE, verrouillerSession } from '../../security/session';
+import { partagePrincipal } from '../../sharing/partagePrincipal';
 import { CATALOGUE } from '../catalogue';
 import type { Structure, Theme } from '../settings';
 import { Bandeaux } from './Bandeaux';
@@ -64,6 +65,15 @@ export function Cadre(p: ProprietesCadre) {
     }
   }, []);
 
+  // Wi-Fi sharing runs on the main device only; its pull recounts after applying changes,
+  // and the host's status is read once (a server started earlier by this process keeps running).
+  useEffect(() => {
+    const partage = partagePrincipal();
+    partage.definirModeCollaborateur(collaborateur);
+    partage.definirRafraichissementCompteurs(rafraichirCompteurs);
+    if (!collaborateur) void partage.chargerStatut();
+  }, [collaborateur, rafraichirCompteurs]);
+
   const ouvrirModule = useCallback(
     (id: string) => setNav((e) => naviguer(e, { type: 'module', id }, droits, collaborateur)),
     [droits, collaborateur],
@@ -124,7 +134,10 @@ export function Cadre(p: ProprietesCadre) {
     definirModeFormation: setModeFormation,
     compteurs,
     rafraichirCompteurs,
-    signalerChangementDonnees: () => void rafraichirCompteurs(),
+    signalerChangementDonnees: () => {
+      void rafraichirCompteurs();
+      if (!collaborateur) partagePrincipal().signalerChangementDonnees();
+    },
     ecran: nav.ecran,
     module: nav.module,
     ouvrirModule,

@@ -7,16 +7,23 @@ import { EcranMisesAJour } from '../mises-a-jour/EcranMisesAJour';
 import { EcranModule } from '../workspace/EcranModule';
 import { EcranParametres } from './EcranParametres';
 import { EcranEquipe } from '../../security/EquipeEcran';
+import { CarteWifi } from '../../sharing/CarteWifi';
 import { EcranFormation } from '../../documents/training/EcranFormation';
 import type { IdEcran } from './navigation';
 import { TableauDeBord } from './TableauDeBord';
+
+// The team screen belongs to security and may not import sharing's screens: the shell,
+// which wires the units, hands it the Wi-Fi card.
+function EcranEquipeAvecWifi() {
+  return <EcranEquipe carteWifi={CarteWifi} />;
+}
 
 export const CONTENU_ECRANS: Readonly<Record<IdEcran, ComponentType>> = {
   accueil: TableauDeBord,
   parametres: EcranParametres,
   module: EcranModule,
   mises_a_jour: EcranMisesAJour,
-  equipe: EcranEquipe,
+  equipe: EcranEquipeAvecWifi,
   journal: EcranJournal,
   formation: EcranFormation,
   aide: EcranAideShell,

@@ -11,6 +11,8 @@ import {
   lireNombreCsv,
   MESSAGE_CSV_ILLISIBLE,
   nomFichierCsv,
+  base64SansMoteur,
+  octetsEnBase64,
   texteEnBase64,
   TYPE_CSV,
 } from './csv';
@@ -162,9 +164,18 @@ describe('exporterCsv', () => {
   });
 
   // Slices meet inside multi-byte characters and at every remainder of three.
-  it.each([0, 1, 2, 24_575, 24_576, 24_577, 50_000])('matches Node for %i bytes of mixed text', (n) => {
+  it.each([0, 1, 2, 3, 4, 5, 24_575, 24_576, 24_577, 50_000])('matches Node for %i characters of mixed text', (n) => {
     const texte = 'aé€😀'.repeat(n).slice(0, n);
     expect(texteEnBase64(texte)).toBe(Buffer.from(texte, 'utf8').toString('base64'));
+  });
+
+  it('encodes every byte value and every remainder of three with its own encoder', () => {
+    const octets = Uint8Array.from({ length: 259 }, (_, i) => (i * 97) % 256);
+    for (const n of [0, 1, 2, 3, 256, 257, 258, 259]) {
+      const tranche = octets.slice(0, n);
+      expect(base64SansMoteur(tranche)).toBe(Buffer.from(tranche).toString('base64'));
+      expect(octetsEnBase64(tranche)).toBe(Buffer.from(tranche).toString('base64'));
+    }
   });
 });
 

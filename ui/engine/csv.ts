@@ -120,19 +120,48 @@ export function lireCsv(
   return { ok: true, enregistrements };
 }
 
+const ALPHABET_BASE64 = Uint8Array.from(
+  'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/',
+  (c) => c.charCodeAt(0),
+);
+
 /**
- * UTF-8 bytes of a text in Base64. Encoded slice by slice: a slice of a multiple of
- * three bytes encodes without padding, so the pieces join into the whole; one large
- * binary string built first took over a minute for a backup of 50,000 records.
+ * Bytes in Base64. The engine's own encoder when it has one; else the Base64 digits are
+ * written into a byte array and read back as one text: building the text piece by piece
+ * (String.fromCharCode then btoa) froze the page for over 30 s on a backup of 265 MB.
  */
-export function texteEnBase64(texte: string): string {
-  const octets = new TextEncoder().encode(texte);
-  const TRANCHE = 3 * 0x2000;
-  const morceaux: string[] = [];
-  for (let i = 0; i < octets.length; i += TRANCHE) {
-    morceaux.push(btoa(String.fromCharCode(...octets.subarray(i, i + TRANCHE))));
+export function octetsEnBase64(octets: Uint8Array): string {
+  const natif = (octets as Uint8Array & { toBase64?: () => string }).toBase64;
+  return typeof natif === 'function' ? natif.call(octets) : base64SansMoteur(octets);
+}
+
+/** The Base64 encoder used where the engine has none (exported for its tests). */
+export function base64SansMoteur(octets: Uint8Array): string {
+  const chiffres = new Uint8Array(Math.ceil(octets.length / 3) * 4);
+  const entiers = octets.length - (octets.length % 3);
+  let j = 0;
+  for (let i = 0; i < entiers; i += 3) {
+    const v = (octets[i] << 16) | (octets[i + 1] << 8) | octets[i + 2];
+    chiffres[j++] = ALPHABET_BASE64[v >> 18];
+    chiffres[j++] = ALPHABET_BASE64[(v >> 12) & 63];
+    chiffres[j++] = ALPHABET_BASE64[(v >> 6) & 63];
+    chiffres[j++] = ALPHABET_BASE64[v & 63];
   }
-  return morceaux.join('');
+  const reste = octets.length - entiers;
+  if (reste > 0) {
+    const v = (octets[entiers] << 16) | (reste === 2 ? octets[entiers + 1] << 8 : 0);
+    chiffres[j++] = ALPHABET_BASE64[v >> 18];
+    chiffres[j++] = ALPHABET_BASE64[(v >> 12) & 63];
+    chiffres[j++] = reste === 2 ? ALPHABET_BASE64[(v >> 6) & 63] : 0x3d;
+    chiffres[j] = 0x3d;
+  }
+  // Every digit is ASCII, which every single-byte decoding reads as itself.
+  return new TextDecoder('latin1').decode(chiffres);
+}
+
+/** UTF-8 bytes of a text in Base64. */
+export function texteEnBase64(texte: string): string {
+  return octetsEnBase64(new TextEncoder().encode(texte));
 }
 
 export interface ResultatFichier {

@@ -48,6 +48,11 @@ export interface ContexteShell {
   basculerTheme(): void;
   verrouiller(): void;
   readonly rappelMiseAJour: boolean;
+  /** A check was made: the reminder dot goes for the rest of the run. */
+  effacerRappelMiseAJour(): void;
+  /** The version just installed, while its notice on the home dashboard is pending. */
+  readonly annonceMiseAJour: string | null;
+  acquitterAnnonceMiseAJour(): void;
 }
 
 /** Order in which open layers take the back action, before the stack is popped. */

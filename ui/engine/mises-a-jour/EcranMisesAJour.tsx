@@ -17,6 +17,7 @@ import {
   installerReglagesMaj,
   type CategorieChangement,
 } from './reglages';
+import { useShell } from '../../kit/contexte';
 import './mises-a-jour.css';
 
 const FILTRES = ['Tout', 'Nouveautés', 'Améliorations', 'Corrections'] as const;
@@ -36,6 +37,7 @@ interface Avancement {
 
 export function EcranMisesAJour() {
   installerReglagesMaj();
+  const shell = useShell();
   const [occupe, setOccupe] = useState<'verification' | 'installation' | null>(null);
   const [statut, setStatut] = useState('');
   const [erreur, setErreur] = useState('');
@@ -50,6 +52,7 @@ export function EcranMisesAJour() {
     setStatut('Vérification ponctuelle auprès de OKAPIX en cours…');
     try {
       const r = await verifierMiseAJour();
+      shell.effacerRappelMiseAJour();
       if (!r.ok) {
         setStatut('');
         setErreur(r.message);

@@ -1,9 +1,11 @@
 // Hands the updates layer the application's identity, trusted keys, storage and
 // data once, and holds the built-in release notes.
 import {
+  acquitterAnnonce,
   definirReglagesMaj,
   adressesManifeste,
   rappelMiseAJourDu,
+  versionAnnonceeApresMaj,
   type ReglagesMaj,
 } from '../../native/updates';
 import { APPLICATION, CATALOGUE, EDITEUR } from '../catalogue';
@@ -49,6 +51,17 @@ export function installerReglagesMaj(): void {
 export function rappelMajApplication(): boolean {
   installerReglagesMaj();
   return rappelMiseAJourDu(Date.now());
+}
+
+/** The version whose post-update notice the home dashboard shows, computed once at start. */
+export function annonceMajApplication(): string | undefined {
+  installerReglagesMaj();
+  return versionAnnonceeApresMaj();
+}
+
+export function acquitterAnnonceApplication(): void {
+  installerReglagesMaj();
+  acquitterAnnonce();
 }
 
 export type CategorieChangement = 'Nouveautés' | 'Améliorations' | 'Corrections';

@@ -16,14 +16,25 @@ import { demarrer, type EtatDemarrage } from './demarrage';
 import { useClavier, useDisposition, useGardeHistorique, useVerrouAutomatique } from './hooks';
 import { useChargement } from '../../kit/useChargement';
 import { texteErreur } from '../erreurs';
-import { rappelMajApplication } from '../mises-a-jour/reglages';
+import {
+  acquitterAnnonceApplication,
+  annonceMajApplication,
+  rappelMajApplication,
+} from '../mises-a-jour/reglages';
 
 export interface OptionsApplication {
   /** Whether the update reminder dot shows (computed once at start by the updates side). */
   rappelMiseAJourDu?: () => boolean;
+  /** The version whose post-update notice is pending (computed once at start). */
+  annonceMiseAJour?: () => string | undefined;
+  acquitterAnnonce?: () => void;
 }
 
-export function Application({ rappelMiseAJourDu = rappelMajApplication }: OptionsApplication) {
+export function Application({
+  rappelMiseAJourDu = rappelMajApplication,
+  annonceMiseAJour = annonceMajApplication,
+  acquitterAnnonce = acquitterAnnonceApplication,
+}: OptionsApplication) {
   const [demarrage, setDemarrage] = useState<EtatDemarrage | null>(null);
   const [echec, setEchec] = useState('');
   const session = useSyncExternalStore(abonnerSession, lireEtatSession);
@@ -33,13 +44,29 @@ export function Application({ rappelMiseAJourDu = rappelMajApplication }: Option
     cle: '',
     theme: lireTheme(null),
   }));
-  const [rappelMiseAJour] = useState(() => {
+  const [rappelMiseAJour, setRappelMiseAJour] = useState(() => {
     try {
       return rappelMiseAJourDu?.() ?? false;
     } catch {
       return false;
     }
   });
+  const [annonce, setAnnonce] = useState<string | null>(() => {
+    try {
+      return annonceMiseAJour() ?? null;
+    } catch {
+      return null;
+    }
+  });
+  const acquitterAnnonceMiseAJour = useCallback(() => {
+    try {
+      acquitterAnnonce();
+    } catch {
+      // storage refused: the notice still goes for this run
+    }
+    setAnnonce(null);
+  }, [acquitterAnnonce]);
+  const effacerRappelMiseAJour = useCallback(() => setRappelMiseAJour(false), []);
   const retourSysteme = useRef<(() => void) | null>(null);
   const idCompte = session.compte?.id ?? null;
 
@@ -103,6 +130,9 @@ export function Application({ rappelMiseAJourDu = rappelMajApplication }: Option
       theme={theme}
       basculerTheme={basculerTheme}
       rappelMiseAJour={rappelMiseAJour}
+      effacerRappelMiseAJour={effacerRappelMiseAJour}
+      annonceMiseAJour={annonce}
+      acquitterAnnonceMiseAJour={acquitterAnnonceMiseAJour}
       definirRetourSysteme={definirRetourSysteme}
     />
   );

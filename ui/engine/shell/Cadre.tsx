@@ -37,6 +37,9 @@ export interface ProprietesCadre {
   theme: Theme;
   basculerTheme: () => void;
   rappelMiseAJour: boolean;
+  effacerRappelMiseAJour: () => void;
+  annonceMiseAJour: string | null;
+  acquitterAnnonceMiseAJour: () => void;
   /** The interface runs in a collaborator's browser (the Wi-Fi client sets it). */
   collaborateur?: boolean;
   /** Hands the shell's back operation to the system back action (null when gone). */
@@ -153,6 +156,9 @@ export function Cadre(p: ProprietesCadre) {
     basculerTheme: p.basculerTheme,
     verrouiller,
     rappelMiseAJour: p.rappelMiseAJour,
+    effacerRappelMiseAJour: p.effacerRappelMiseAJour,
+    annonceMiseAJour: p.annonceMiseAJour,
+    acquitterAnnonceMiseAJour: p.acquitterAnnonceMiseAJour,
   };
 
   const descripteur = ECRANS[nav.ecran];

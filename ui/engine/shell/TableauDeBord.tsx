@@ -71,6 +71,32 @@ export function TableauDeBord() {
         </div>
       </div>
 
+      {shell.annonceMiseAJour && (
+        <section className="carte annonce-maj" aria-labelledby="annonce-maj-titre">
+          <h2 id="annonce-maj-titre" className="section-titre">
+            Version {shell.annonceMiseAJour} installée
+          </h2>
+          <p>
+            Vos données sont intactes sur cet appareil et l'application fonctionne toujours
+            entièrement hors ligne.
+          </p>
+          <div className="rangee-boutons">
+            <button
+              type="button"
+              className="btn btn-primaire"
+              onClick={() => {
+                shell.acquitterAnnonceMiseAJour();
+                shell.ouvrirEcran('mises_a_jour');
+              }}
+            >
+              Lire le journal des mises à jour
+            </button>
+            <button type="button" className="btn btn-secondaire" onClick={shell.acquitterAnnonceMiseAJour}>
+              Fermer
+            </button>
+          </div>
+        </section>
+      )}
       {erreur && <CarteMessage message={erreur} erreur onFermer={() => setErreur('')} />}
       {synthese && (
         <ApercuSynthese

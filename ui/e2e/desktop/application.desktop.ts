@@ -139,6 +139,23 @@ describe('fenêtre de bureau', () => {
     expect(readdirSync(profil)).toEqual([]);
   });
 
+  it('answers an update check from its worker thread through the kept reply', async () => {
+    expect(await invoquer('verifier_manifeste_maj_http', { url: 'https://exemple.org/manifest' })).toEqual({
+      ok: false,
+      erreur: 'Destination manifeste non autorisée (UNI-33).',
+    });
+    // An allowed address goes to the worker; this machine has no way out, so the answer is a
+    // transport failure, brought back to the page like any other answer.
+    const reponse = await invoquer('verifier_manifeste_maj_http', {
+      url: 'https://www.okapix.africa/wp-json/okapix/v2/update/manifest',
+    });
+    expect(reponse.ok).toBe(true);
+    const lu = JSON.parse(String(reponse.valeur)) as { status: unknown; body: unknown; error: unknown };
+    expect(typeof lu.status).toBe('number');
+    expect(typeof lu.body).toBe('string');
+    expect(typeof lu.error).toBe('string');
+  });
+
   it('enregistrerFichier writes the exact bytes into Documents/OKAPIX Folkora Pro and replaces them', async () => {
     const octets = Uint8Array.from({ length: 300 }, (_, i) => (i * 7) % 256);
     const dossierAttendu = join(profil, 'Documents', 'OKAPIX Folkora Pro');

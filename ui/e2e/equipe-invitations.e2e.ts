@@ -3,7 +3,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { PIN, TAILLES, creerProprietaire, ecranConnexion, lireTable } from './outils';
+import { PIN, TAILLES, capturer, changerTheme, creerProprietaire, ecranConnexion, largeurTenue, lireTable } from './outils';
 
 interface Invitation {
   code: string;
@@ -423,17 +423,16 @@ for (const [nom, taille] of [
     const ligneKoffi = page.locator('.equipe-table tbody tr, .equipe-cartes li').filter({ hasText: 'koffi' });
     await ligneKoffi.getByRole('button', { name: /^Révoquer/ }).click();
     await expect(info(page)).toHaveText('Accès de koffi révoqué immédiatement.');
-    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(taille.width);
-    mkdirSync(CAPTURES, { recursive: true });
+    await largeurTenue(page, taille.width);
     // From the top: the message card scrolled the page, and the header is sticky.
     await page.evaluate(() => window.scrollTo(0, 0));
-    await page.screenshot({ path: join(CAPTURES, `equipe-${nom}.png`), fullPage: true });
+    await capturer(page, `equipe-${nom}`, true);
     if (taille.width >= 640) {
-      await page.getByRole('button', { name: 'Changer de thème' }).click();
-      await page.screenshot({ path: join(CAPTURES, `equipe-sombre-${nom}.png`), fullPage: true });
+      await changerTheme(page, 'sombre');
+      await capturer(page, `equipe-sombre-${nom}`, true);
     }
     await page.getByRole('button', { name: 'Aperçu & PDF A4' }).click();
     await expect(page.getByRole('dialog', { name: /^Visualiseur PDF A4/ })).toBeVisible();
-    await page.screenshot({ path: join(CAPTURES, `equipe-apercu-${nom}.png`) });
+    await capturer(page, `equipe-apercu-${nom}`);
   });
 }

@@ -267,6 +267,8 @@ export interface OptionsSauvegarde {
  * settings screen. A failure to build or encrypt throws (the dialog shows it); a failure
  * to save the file is returned as the file-saving message.
  */
+const laisserLaPageAfficher = (): Promise<void> => new Promise((suite) => setTimeout(suite, 0));
+
 export async function exporterSauvegarde(phrase: string, options: OptionsSauvegarde = {}): Promise<ResultatFichier> {
   const maintenant = options.maintenant ?? new Date();
   options.signaler?.('lecture');
@@ -278,13 +280,14 @@ export async function exporterSauvegarde(phrase: string, options: OptionsSauvega
     options.signaler,
   );
   options.signaler?.('enregistrement');
+  // Each of the two steps below holds the page for a second or more on a large backup:
+  // give it a turn before each so that the stage line is painted.
+  await laisserLaPageAfficher();
+  const texte = texteFichierSauvegarde(fichier);
+  await laisserLaPageAfficher();
+  const base64 = texteEnBase64(texte);
   const enregistrer = options.enregistrer ?? enregistrerFichier;
-  const resultat = await enregistrer(
-    nomFichierSauvegarde(maintenant.getTime()),
-    TYPE_SAUVEGARDE,
-    texteEnBase64(texteFichierSauvegarde(fichier)),
-    false,
-  );
+  const resultat = await enregistrer(nomFichierSauvegarde(maintenant.getTime()), TYPE_SAUVEGARDE, base64, false);
   return resultat.ok ? { ...resultat, message: `Sauvegarde chiffrée AES-256-GCM créée. ${resultat.message}` } : resultat;
 }
 

@@ -1,6 +1,7 @@
 // The team's accounts: a table on tablets and desktops, a list of cards on phones.
 import { COLONNES_COMPTES, ligneCompte, comptesOrdonnes, type LigneCompte, type TeinteBadge } from './equipe';
 import type { Compte } from './accounts';
+import { EnteteTable } from '../kit/EnteteTable';
 
 const Badge = ({ texte, teinte }: { texte: string; teinte: TeinteBadge | null }) =>
   teinte ? <span className={`badge badge-${teinte}`}>{texte}</span> : <>{texte}</>;
@@ -108,15 +109,7 @@ export function ComptesEquipe({
   return (
     <div className="equipe-table-cadre">
       <table className="equipe-table">
-        <thead>
-          <tr>
-            {COLONNES_COMPTES.map((c) => (
-              <th key={c} scope="col">
-                {c}
-              </th>
-            ))}
-          </tr>
-        </thead>
+        <EnteteTable colonnes={COLONNES_COMPTES} />
         <tbody>
           {lignes.map((l) => (
             <tr key={l.compte.id}>

@@ -18,6 +18,7 @@ import {
 } from './appareils';
 import { libelleAppareil, partagePrincipal } from './partagePrincipal';
 import './partage.css';
+import { EnteteTable } from '../kit/EnteteTable';
 
 export interface ProprietesCarteWifi {
   /** Another operation of the screen is running. */
@@ -107,15 +108,7 @@ export function CarteWifi({ occupe, executer }: ProprietesCarteWifi) {
           ) : (
             <div className="equipe-table-cadre">
               <table className="equipe-table">
-                <thead>
-                  <tr>
-                    {COLONNES_APPAREILS.map((c) => (
-                      <th key={c} scope="col">
-                        {c}
-                      </th>
-                    ))}
-                  </tr>
-                </thead>
+                <EnteteTable colonnes={COLONNES_APPAREILS} />
                 <tbody>
                   {lignes.map((l) => (
                     <tr key={l.session.token}>

@@ -28,6 +28,7 @@ import { copierTexte } from '../../kit/presse-papiers';
 import './journal.css';
 import { useChargement } from '../../kit/useChargement';
 import { texteErreur } from '../erreurs';
+import { EnteteTable } from '../../kit/EnteteTable';
 
 interface Verification {
   readonly intact: boolean;
@@ -148,15 +149,7 @@ export function EcranJournal() {
 
       <div className="journal-table-cadre">
         <table className="journal-table">
-          <thead>
-            <tr>
-              {COLONNES_JOURNAL.map((c) => (
-                <th key={c} scope="col">
-                  {c}
-                </th>
-              ))}
-            </tr>
-          </thead>
+          <EnteteTable colonnes={COLONNES_JOURNAL} />
           <tbody>
             {entrees === null ? (
               <tr className="journal-ligne-info">

@@ -102,7 +102,7 @@ export function ajouterEntreeJournal(
 }
 
 /** Entries read per step of the verification walk. */
-export const PAGE_VERIFICATION = 1000;
+export const PAGE_VERIFICATION = 5000;
 
 // Every text sorts below the smallest array key, and every number or date below ''.
 const DEBUT_TEXTES = '';

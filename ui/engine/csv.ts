@@ -4,6 +4,7 @@ import type { DefinitionModule, EnregistrementModule, ValeursEnregistrement } fr
 import { calculerChamps, valeurInitiale } from './catalogue';
 import { aujourdhui } from './dates';
 import { lireNombre } from './money';
+import { TAILLE_LOT } from './store';
 
 export const BOM = '\uFEFF';
 export const TYPE_CSV = 'text/csv;charset=utf-8';
@@ -81,15 +82,12 @@ export type LectureCsv =
   | { readonly ok: true; readonly enregistrements: Record<string, unknown>[] }
   | { readonly ok: false; readonly message: string };
 
-/**
- * The records an imported text describes, ready for the save path: mapped by key or label
- * in any case, numbers read, computed fields computed, empty `auto` fields generated.
- */
-export function lireCsv(
-  module: DefinitionModule,
-  texte: string,
-  maintenant: Date = new Date(),
-): LectureCsv {
+/** A read file whose data lines are turned into records one at a time, when asked. */
+type LignesCsv =
+  | { readonly ok: true; readonly total: number; readonly ligne: (i: number) => Record<string, unknown> }
+  | { readonly ok: false; readonly message: string };
+
+function lignesEnregistrements(module: DefinitionModule, texte: string, maintenant: Date): LignesCsv {
   const lignes = lignesCsv(texte);
   if (lignes.length < 2) return { ok: false, message: MESSAGE_CSV_VIDE };
   const separateur = lignes[0].includes(';') ? ';' : ',';
@@ -97,8 +95,8 @@ export function lireCsv(
   const correspondance = entetes.map((entete) =>
     module.champs.find((c) => c.cle.toLowerCase() === entete || c.libelle.toLowerCase() === entete),
   );
-  const enregistrements = lignes.slice(1).map((ligne) => {
-    const cellules = decouperCellules(ligne, separateur);
+  const ligne = (i: number) => {
+    const cellules = decouperCellules(lignes[i + 1], separateur);
     const valeurs: Record<string, unknown> = { est_exemple: false };
     correspondance.forEach((champ, colonne) => {
       if (!champ || colonne >= cellules.length) return;
@@ -116,8 +114,22 @@ export function lireCsv(
       }
     }
     return calcules;
-  });
-  return { ok: true, enregistrements };
+  };
+  return { ok: true, total: lignes.length - 1, ligne };
+}
+
+/**
+ * The records an imported text describes, ready for the save path: mapped by key or label
+ * in any case, numbers read, computed fields computed, empty `auto` fields generated.
+ */
+export function lireCsv(
+  module: DefinitionModule,
+  texte: string,
+  maintenant: Date = new Date(),
+): LectureCsv {
+  const lecture = lignesEnregistrements(module, texte, maintenant);
+  if (!lecture.ok) return lecture;
+  return { ok: true, enregistrements: Array.from({ length: lecture.total }, (_, i) => lecture.ligne(i)) };
 }
 
 const ALPHABET_BASE64 = Uint8Array.from(
@@ -235,21 +247,26 @@ export async function importerCsv(
   if (!options.peutEcrire) return { ok: false, message: MESSAGE_CSV_REFUSE, importes: 0 };
   let importes = 0;
   try {
-    const lecture = lireCsv(module, await lireTexte(), options.maintenant);
+    const lecture = lignesEnregistrements(module, await lireTexte(), options.maintenant ?? new Date());
     if (!lecture.ok) return { ok: false, message: lecture.message, importes: 0 };
-    const total = lecture.enregistrements.length;
+    const { total } = lecture;
     const ceder = options.ceder ?? cederParDefaut;
-    if (options.sauverLot) {
+    const { sauverLot } = options;
+    if (sauverLot) {
+      // Lines are read a batch at a time, so the page never stalls on a whole large file.
       options.progression?.(0, total);
-      await options.sauverLot(lecture.enregistrements, async (faits) => {
-        importes = faits;
-        options.progression?.(faits, total);
-        await ceder();
-      });
+      for (let debut = 0; debut < total; debut += TAILLE_LOT) {
+        const lot = Array.from({ length: Math.min(TAILLE_LOT, total - debut) }, (_, i) => lecture.ligne(debut + i));
+        await sauverLot(lot, async (faits) => {
+          importes = debut + faits;
+          options.progression?.(importes, total);
+          await ceder();
+        });
+      }
     } else {
       let dernierCede = Date.now();
       for (let i = 0; i < total; i += 1) {
-        if (await options.sauver(lecture.enregistrements[i])) importes += 1;
+        if (await options.sauver(lecture.ligne(i))) importes += 1;
         if (Date.now() - dernierCede > 40 || i === total - 1) {
           options.progression?.(i + 1, total);
           await ceder();

@@ -255,7 +255,7 @@ describe('enregistrerLot', () => {
   });
 
   describe('a failure in the third batch', () => {
-    const records = Array.from({ length: 12 }, (_, i) => ({ ...artiste, id: `r-${i}` }));
+    const records: Record<string, unknown>[] = Array.from({ length: 12 }, (_, i) => ({ ...artiste, id: `r-${i}` }));
     /** Makes writes of `table` that match `quand` throw; returns the undoing. */
     function panneSur(table: 'journal' | 'meta', quand: (objet: Record<string, unknown>) => boolean) {
       const creation = (_cle: unknown, objet: Record<string, unknown>) => {
@@ -276,7 +276,7 @@ describe('enregistrerLot', () => {
         'one of its records cannot be stored',
         async () => {
           const avant = records[7];
-          records[7] = { ...avant, observations: (() => 'x') as unknown as string };
+          records[7] = { ...avant, observations: () => 'x' };
           return () => {
             records[7] = avant;
           };

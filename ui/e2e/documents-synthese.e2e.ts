@@ -47,17 +47,20 @@ test('landscape synthesis: one page with its signature block, in the viewer, the
   await page1.click();
   // still under the pointer, the pressed fit keeps a dark fill behind its white label
   await expect(page1).toHaveAttribute('aria-pressed', 'true');
-  const clarte = await page1.evaluate((b) => {
-    const c = document.createElement('canvas').getContext('2d');
-    if (!c) return 1;
-    // white stays when the colour cannot be read, so the check cannot pass by default
-    c.fillStyle = '#ffffff';
-    c.fillStyle = getComputedStyle(b).backgroundColor;
-    c.fillRect(0, 0, 1, 1);
-    const [r, g, bl] = c.getImageData(0, 0, 1, 1).data;
-    return (0.2126 * r + 0.7152 * g + 0.0722 * bl) / 255;
-  });
-  expect(clarte).toBeLessThan(0.35);
+  // The colour eases in over 0.15 s (CSS transition, not driven by the held clock): read it
+  // until it has settled.
+  const clarte = () =>
+    page1.evaluate((b) => {
+      const c = document.createElement('canvas').getContext('2d');
+      if (!c) return 1;
+      // white stays when the colour cannot be read, so the check cannot pass by default
+      c.fillStyle = '#ffffff';
+      c.fillStyle = getComputedStyle(b).backgroundColor;
+      c.fillRect(0, 0, 1, 1);
+      const [r, g, bl] = c.getImageData(0, 0, 1, 1).data;
+      return (0.2126 * r + 0.7152 * g + 0.0722 * bl) / 255;
+    });
+  await expect.poll(clarte).toBeLessThan(0.35);
   await capturer(page, 'documents-synthese-paysage-1280');
 
   const telechargement = page.waitForEvent('download');

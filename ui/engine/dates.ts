@@ -5,7 +5,8 @@ export type VerificationDate =
   | { readonly valide: true; readonly iso: string }
   | { readonly valide: false; readonly message: string };
 
-const deux = (n: number): string => String(n).padStart(2, '0');
+/** A day, month, hour or minute on two digits. */
+export const deux = (n: number): string => String(n).padStart(2, '0');
 
 /** Today's local calendar date as "JJ/MM/AAAA". */
 export function aujourdhui(maintenant: Date = new Date()): string {

@@ -2,6 +2,7 @@
 // and the list of the 30 newest kept in the database's `meta` table.
 import { db } from '../engine/db';
 import { ajouterEntreeJournal } from '../engine/journal';
+import { deux } from '../engine/dates';
 
 export type StatutInvitation = 'active' | 'reservee' | 'consommee' | 'expiree' | 'annulee';
 
@@ -94,7 +95,6 @@ export function validerInvitation(
   return { valide: true };
 }
 
-const deux = (n: number): string => String(n).padStart(2, '0');
 
 /** "HH:MM" in local time, as French writes hours. */
 export function heureLocale(iso: string): string {

@@ -1,6 +1,7 @@
 // Texts and rows of the Wi-Fi card: the server's badge, the toggle and the connected devices.
 import { libelleRole } from '../security/accounts';
 import type { SessionWifi, StatutServeur } from './protocol';
+import { deux } from '../engine/dates';
 
 export const TITRE_CARTE_WIFI = 'Partage Wi-Fi local multi-appareils';
 export const TEXTE_CARTE_WIFI =
@@ -20,7 +21,6 @@ export const badgeServeur = (
 
 export const titreAppareils = (nombre: number): string => `Appareils secondaires connectés (${nombre})`;
 
-const deux = (n: number): string => String(n).padStart(2, '0');
 
 /** Milliseconds since 1970 as local "HH:MM:SS". */
 export function heureLocaleSecondes(ms: number): string {

@@ -1,6 +1,6 @@
 // The date field's rules: mask while typing, partial and leaving checks, part selection
 // and the calendar panel's month grid and year range.
-import { verifierDate, versJJMMAAAA } from '../dates';
+import { deux, verifierDate, versJJMMAAAA } from '../dates';
 
 export const MESSAGE_DATE_OBLIGATOIRE = 'La date est obligatoire (format JJ/MM/AAAA).';
 export const ANNEE_MIN_CALENDRIER = 1920;
@@ -105,7 +105,6 @@ export function grilleMois(annee: number, mois: number): (number | null)[] {
   return cases;
 }
 
-const deux = (n: number): string => String(n).padStart(2, '0');
 
 export function dateDuJour(jour: number, mois: number, annee: number): string {
   return `${deux(jour)}/${deux(mois)}/${String(annee).padStart(4, '0')}`;

@@ -14,7 +14,6 @@ bool caractere_permis(unsigned char c) {
   const bool lettre_ou_chiffre = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
   return lettre_ou_chiffre || c == ' ' || c == '_' || c == '-' || c == '.';
 }
-bool est_blanc(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Length of the valid UTF-8 sequence starting at texte[i], or 0 when invalid.
 std::size_t longueur_utf8(std::string_view texte, std::size_t i) {
@@ -44,9 +43,6 @@ std::size_t longueur_utf8(std::string_view texte, std::size_t i) {
   const bool hors_plage = point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF);
   return (trop_long || hors_plage) ? 0 : longueur;
 }
-
-
-bool blanc_ascii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Decodes the code point at texte[i] of valid UTF-8 and advances i.
 char32_t lire_point(std::string_view texte, std::size_t& i) {
@@ -129,8 +125,7 @@ std::string nettoyer_nom_dossier(std::string_view texte, std::string_view repli)
   std::size_t fin = propre.size();
   // Blanks and dots are stripped together, so " . . " leaves nothing.
   const auto a_retirer = [&](std::size_t i) {
-    const auto c = static_cast<unsigned char>(propre[i]);
-    return est_blanc(c) || c == '.';
+    return blanc_ascii(propre[i]) || propre[i] == '.';
   };
   while (debut < fin && a_retirer(debut)) ++debut;
   while (fin > debut && a_retirer(fin - 1)) --fin;
@@ -138,6 +133,8 @@ std::string nettoyer_nom_dossier(std::string_view texte, std::string_view repli)
   if (resultat.empty() || resultat.find("..") != std::string::npos) return std::string(repli);
   return resultat;
 }
+
+bool blanc_ascii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string_view rogner(std::string_view texte) {
   while (!texte.empty() && blanc_ascii(texte.front())) texte.remove_prefix(1);

@@ -15,6 +15,9 @@ std::string utf8_valide(std::string_view texte);
 // holds "..", so a cleaned name can never climb out of its folder.
 std::string nettoyer_nom_dossier(std::string_view texte, std::string_view repli);
 
+// ASCII white space: space, tab, LF, CR, VT, FF.
+bool blanc_ascii(char c);
+
 // Without ASCII white space at both ends.
 std::string_view rogner(std::string_view texte);
 

@@ -17,15 +17,13 @@ using host::rogner;
 
 namespace {
 
-bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 std::vector<std::string_view> mots(std::string_view ligne) {
   std::vector<std::string_view> resultat;
   std::size_t i = 0;
   while (i < ligne.size()) {
-    while (i < ligne.size() && blanc(ligne[i])) ++i;
+    while (i < ligne.size() && host::blanc_ascii(ligne[i])) ++i;
     const std::size_t debut = i;
-    while (i < ligne.size() && !blanc(ligne[i])) ++i;
+    while (i < ligne.size() && !host::blanc_ascii(ligne[i])) ++i;
     if (i > debut) resultat.push_back(ligne.substr(debut, i - debut));
   }
   return resultat;

@@ -14,9 +14,22 @@ namespace {
 
 constexpr std::size_t OPERATIONS_RETENUES = 1000;
 
-void retenir_operation(WifiState& etat, const std::string& op_uuid, bool borner) {
+// An applied operation is remembered (so a repeat is recognised), queued for
+// the other collaborators as {op_uuid, type, table, <cle>, utilisateur} and
+// saved under a new revision.
+void consigner(WifiState& etat, const std::string& op_uuid, const char* type, const std::string& table,
+               const char* cle, Json valeur, const std::string& utilisateur, bool borner) {
   etat.applied_op_uuids.push_back(op_uuid);
   while (borner && etat.applied_op_uuids.size() > OPERATIONS_RETENUES) etat.applied_op_uuids.pop_front();
+  Json file = Json::object();
+  file["op_uuid"] = op_uuid;
+  file["type"] = type;
+  file["table"] = table;
+  file[cle] = std::move(valeur);
+  file["utilisateur"] = utilisateur;
+  etat.mutations.push_back(std::move(file));
+  ++etat.revision;
+  enregistrer_etat(etat);
 }
 
 ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::string& table,
@@ -71,16 +84,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
   else liste_table.push_back(enregistrement);
 
   retirer_tombstones(etat, table, id);
-  retenir_operation(etat, op_uuid, true);
-  Json file = Json::object();
-  file["op_uuid"] = op_uuid;
-  file["type"] = "upsert";
-  file["table"] = table;
-  file["record"] = enregistrement;
-  file["utilisateur"] = utilisateur;
-  etat.mutations.push_back(std::move(file));
-  ++etat.revision;
-  enregistrer_etat(etat);
+  consigner(etat, op_uuid, "upsert", table, "record", enregistrement, utilisateur, true);
 
   Json corps = Json::object();
   corps["ok"] = true;
@@ -101,16 +105,7 @@ ReponseApi suppression(WifiState& etat, const Json& corps_requete, const std::st
   tombstone["deleted_at"] = horodatage_iso(maintenant);
   tombstone["deleted_by"] = utilisateur;
   etat.tombstones.push_back(std::move(tombstone));
-  retenir_operation(etat, op_uuid, false);
-  Json file = Json::object();
-  file["op_uuid"] = op_uuid;
-  file["type"] = "delete";
-  file["table"] = table;
-  file["id"] = id;
-  file["utilisateur"] = utilisateur;
-  etat.mutations.push_back(std::move(file));
-  ++etat.revision;
-  enregistrer_etat(etat);
+  consigner(etat, op_uuid, "delete", table, "id", id, utilisateur, false);
 
   Json corps = Json::object();
   corps["ok"] = true;

@@ -31,8 +31,12 @@ std::optional<std::string> remplacer_atomiquement(const std::filesystem::path& s
   std::ifstream entree(source, std::ios::binary);
   if (!entree) return "lecture de " + source.string() + " : " + erreur_systeme();
   std::random_device alea;
-  const std::filesystem::path temporaire =
-      cible.parent_path() / ("." + cible.filename().string() + ".maj-" + std::to_string(alea()));
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "." + string&&.
+  std::string nom_temporaire = ".";
+  nom_temporaire += cible.filename().string();
+  nom_temporaire += ".maj-";
+  nom_temporaire += std::to_string(alea());
+  const std::filesystem::path temporaire = cible.parent_path() / nom_temporaire;
   const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
   if (fd < 0) return erreur_systeme();
   bool ok = true;

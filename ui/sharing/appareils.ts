@@ -45,3 +45,13 @@ export const ligneAppareil = (s: SessionWifi): LigneAppareil => ({
   appareil: s.device_label,
   activite: heureLocaleSecondes(s.derniere_activite_ms),
 });
+
+/** The label a collaborator's browser gives itself at join and sign-in, from its user agent. */
+export function libelleAppareil(agent: string = typeof navigator === 'undefined' ? '' : navigator.userAgent): string {
+  const a = agent.toLowerCase();
+  if (a.includes('android')) return 'Téléphone / Tablette Android';
+  if (a.includes('iphone') || a.includes('ipad') || a.includes('ios')) return 'iPhone / iPad';
+  if (a.includes('windows')) return 'Ordinateur Windows';
+  if (a.includes('mac')) return 'Ordinateur Mac';
+  return 'Navigateur collaborateur';
+}

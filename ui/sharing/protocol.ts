@@ -69,6 +69,7 @@ export type MutationDemandee =
       readonly table: string;
       readonly op_uuid: string;
       readonly id: string;
+      readonly cree_le?: string;
     };
 
 /** An accepted change waiting in the server's queue, as the pull delivers it. */
@@ -427,6 +428,17 @@ export const GARDES_REPONSES: {
   '/api/wifi/mutate': estReponseMutation,
   '/api/wifi/logout': estReponseDeconnexion,
 });
+
+/** A mutation as a collaborator prepares it (the server ignores `cree_le`). */
+export const estMutationDemandee = (v: unknown): v is MutationDemandee => {
+  if (!membres(v, { op_uuid: estTexteNonVide, table: estTexteNonVide })) return false;
+  if (v.cree_le !== undefined && !estTexte(v.cree_le)) return false;
+  if (v.type === 'upsert') {
+    return estEnregistrementFil(v.record) && (v.base_version === undefined || estEntier(v.base_version));
+  }
+  if (v.type === 'delete') return estTexteNonVide(v.id);
+  return false;
+};
 
 /** Parses a JSON text and keeps it only when the guard accepts it. */
 export function lireJson<T>(texte: string | null | undefined, garde: (v: unknown) => v is T): T | null {

@@ -1,15 +1,8 @@
-// Which half of the product this page is: the main device, or a collaborator's
-// browser served by the Wi-Fi sharing server.
+// Reads, from the page, the facts that decide whether it runs on the main device or in a
+// collaborator's browser (the decision itself belongs to the sharing client).
+import type { FaitsMode } from '../../sharing/detection';
 
-export interface FaitsMode {
-  /** The "invite" query parameter, trimmed. */
-  readonly invitation: string;
-  readonly cheminRejoindre: boolean;
-  /** The page carries the marker the LAN server inserts. */
-  readonly marqueur: boolean;
-  /** The desktop shell's command bridge is present. */
-  readonly hoteNatif: boolean;
-}
+export { modeSansReseau, type FaitsMode, type Mode } from '../../sharing/detection';
 
 export function lireFaitsMode(): FaitsMode {
   const adresse = new URL(window.location.href);
@@ -20,17 +13,4 @@ export function lireFaitsMode(): FaitsMode {
     marqueur: document.querySelector('meta[name="okapix-wifi-host"]') !== null,
     hoteNatif: typeof globales.__OKAPIX__ === 'object' && globales.__OKAPIX__ !== null,
   };
-}
-
-export type Mode = 'principal' | 'collaborateur-possible';
-
-/**
- * The checks that need no network. "collaborateur-possible" is settled by the
- * collaborator client, which asks the server (it takes over this decision).
- */
-export function modeSansReseau(f: FaitsMode): Mode {
-  const rejoindre = f.cheminRejoindre || f.invitation !== '';
-  if (f.hoteNatif && !rejoindre) return 'principal';
-  if (!f.marqueur && !rejoindre) return 'principal';
-  return 'collaborateur-possible';
 }

@@ -1,0 +1,197 @@
+// The collaborator's requests to the main device, relative to the page's own origin, and
+// how each answer is read. Every body is checked by the wire's guards before use; an
+// unreadable body counts as an empty object, so it meets the operation's fallback text.
+import {
+  estInfoServeur,
+  estReponseConnexion,
+  estReponseInstantane,
+  estReponseMutation,
+  estReponseRejoindre,
+  estReponseSel,
+  estConflit,
+  estObjet,
+  type DemandeConnexion,
+  type EnregistrementFil,
+  type InfoServeur,
+  type MutationDemandee,
+  type ReponseConnexion,
+  type ReponseInstantane,
+  type ReponseRejoindre,
+  type ReponseSel,
+} from './protocol';
+
+export const MESSAGES_CLIENT = Object.freeze({
+  reseauInstantane: 'Réseau Wi-Fi temporairement inaccessible.',
+  sessionRefusee: 'Session expirée ou révoquée par le Propriétaire.',
+  mutationRevoquee: 'Session révoquée ou expirée.',
+  mutationRole: 'Action refusée pour votre rôle.',
+  mutationConflit: 'Conflit de version.',
+  horsLigne: 'Hors ligne : opération mise en attente de synchronisation.',
+} as const);
+
+/** No answer within this time counts as a network error: the change waits in the queue. */
+export const DELAI_REQUETE_MS = 15_000;
+
+export type Recuperateur = (adresse: string, options: RequestInit) => Promise<Response>;
+
+/** A refused or failed request: `reseau` when no answer came back. */
+export interface Echec {
+  readonly ok: false;
+  readonly erreur?: string;
+  readonly reseau?: true;
+}
+
+export type ResultatInfo =
+  | { readonly type: 'reseau' }
+  | { readonly type: 'refus' }
+  | { readonly type: 'pas-json' }
+  | { readonly type: 'reponse'; readonly info: InfoServeur | null };
+
+export type ResultatInstantane =
+  | (ReponseInstantane & { readonly inchange?: false })
+  /** 304: what the session holds is still current. */
+  | { readonly ok: true; readonly inchange: true }
+  | { readonly ok: false; readonly revoque?: true; readonly erreur?: string };
+
+export type ResultatEnvoi =
+  | { readonly ok: true; readonly record?: EnregistrementFil; readonly idempotent?: true }
+  | {
+      readonly ok: false;
+      readonly erreur?: string;
+      readonly revoque?: true;
+      readonly horsLigne?: true;
+      readonly conflit?: true;
+      readonly current?: EnregistrementFil;
+      readonly revision?: number;
+    };
+
+const erreurDe = (corps: unknown): string | undefined =>
+  estObjet(corps) && typeof corps.erreur === 'string' && corps.erreur !== '' ? corps.erreur : undefined;
+
+async function corpsJson(r: Response): Promise<unknown> {
+  try {
+    return await r.json();
+  } catch {
+    return {};
+  }
+}
+
+export class ClientMaitre {
+  /** Entity tag of the last snapshot received in this session. */
+  private etiquette = '';
+
+  constructor(private readonly recuperer: Recuperateur = (a, o) => fetch(a, o)) {}
+
+  private envoyer(adresse: string, options: RequestInit): Promise<Response> {
+    const signal = typeof AbortSignal.timeout === 'function' ? AbortSignal.timeout(DELAI_REQUETE_MS) : undefined;
+    return this.recuperer(adresse, { ...options, signal });
+  }
+
+  private async poster(chemin: string, corps: unknown, jeton?: string): Promise<Response> {
+    const entetes: Record<string, string> = { 'Content-Type': 'application/json' };
+    if (jeton !== undefined) entetes.Authorization = `Bearer ${jeton}`;
+    return this.envoyer(chemin, { method: 'POST', headers: entetes, body: JSON.stringify(corps), cache: 'no-store' });
+  }
+
+  /** Forgets the snapshot's entity tag: a new session starts from a whole snapshot. */
+  oublierEtiquette(): void {
+    this.etiquette = '';
+  }
+
+  async info(): Promise<ResultatInfo> {
+    let r: Response;
+    try {
+      r = await this.envoyer('/api/wifi/info', { headers: { Accept: 'application/json' }, cache: 'no-store' });
+    } catch {
+      return { type: 'reseau' };
+    }
+    if (!r.ok) return { type: 'refus' };
+    if (!(r.headers.get('content-type') ?? '').includes('application/json')) return { type: 'pas-json' };
+    const corps = await corpsJson(r);
+    return { type: 'reponse', info: estInfoServeur(corps) ? corps : null };
+  }
+
+  async rejoindre(code: string, libelle: string): Promise<ReponseRejoindre | Echec> {
+    try {
+      const corps = await corpsJson(await this.poster('/api/wifi/rejoindre', { code: code.trim(), device_label: libelle }));
+      return estReponseRejoindre(corps) ? corps : { ok: false, erreur: erreurDe(corps) };
+    } catch {
+      return { ok: false, reseau: true };
+    }
+  }
+
+  async sel(identifiant: string): Promise<ReponseSel | Echec> {
+    const requete = encodeURIComponent(identifiant.trim().toLowerCase());
+    try {
+      const r = await this.envoyer(`/api/wifi/salt?identifiant=${requete}`, { cache: 'no-store' });
+      const corps = await corpsJson(r);
+      return estReponseSel(corps) ? corps : { ok: false, erreur: erreurDe(corps) };
+    } catch {
+      return { ok: false, reseau: true };
+    }
+  }
+
+  async connexion(demande: DemandeConnexion): Promise<ReponseConnexion | Echec> {
+    try {
+      const corps = await corpsJson(await this.poster('/api/wifi/login', demande));
+      return estReponseConnexion(corps) ? corps : { ok: false, erreur: erreurDe(corps) };
+    } catch {
+      return { ok: false, reseau: true };
+    }
+  }
+
+  /**
+   * The whole snapshot, or "unchanged" when the main device answers 304 to the entity tag
+   * of the last one (sent only when the server gave one).
+   */
+  async instantane(jeton: string): Promise<ResultatInstantane> {
+    const entetes: Record<string, string> = { Authorization: `Bearer ${jeton}`, Accept: 'application/json' };
+    if (this.etiquette !== '') entetes['If-None-Match'] = this.etiquette;
+    let r: Response;
+    try {
+      r = await this.envoyer('/api/wifi/snapshot', { headers: entetes, cache: 'no-store' });
+    } catch {
+      return { ok: false, erreur: MESSAGES_CLIENT.reseauInstantane };
+    }
+    if (r.status === 304 && this.etiquette !== '') return { ok: true, inchange: true };
+    const corps = await corpsJson(r);
+    if (r.status === 401 || r.status === 403) {
+      return { ok: false, revoque: true, erreur: erreurDe(corps) ?? MESSAGES_CLIENT.sessionRefusee };
+    }
+    if (!estReponseInstantane(corps)) return { ok: false, erreur: erreurDe(corps) };
+    this.etiquette = r.headers.get('etag') ?? '';
+    return corps;
+  }
+
+  async muter(jeton: string, mutation: MutationDemandee, force: boolean): Promise<ResultatEnvoi> {
+    let r: Response;
+    let corps: unknown;
+    try {
+      r = await this.poster('/api/wifi/mutate', { ...mutation, force }, jeton);
+      corps = await corpsJson(r);
+    } catch {
+      return { ok: false, horsLigne: true, erreur: MESSAGES_CLIENT.horsLigne };
+    }
+    if (r.status === 401) return { ok: false, revoque: true, erreur: erreurDe(corps) ?? MESSAGES_CLIENT.mutationRevoquee };
+    if (r.status === 403) return { ok: false, erreur: erreurDe(corps) ?? MESSAGES_CLIENT.mutationRole };
+    if (r.status === 409) {
+      return estConflit(corps)
+        ? { ok: false, conflit: true, current: corps.current, revision: corps.revision, erreur: corps.erreur }
+        : { ok: false, conflit: true, erreur: erreurDe(corps) ?? MESSAGES_CLIENT.mutationConflit };
+    }
+    if (estReponseMutation(corps)) {
+      const record = 'record' in corps ? corps.record : undefined;
+      return 'idempotent' in corps ? { ok: true, idempotent: true } : { ok: true, record };
+    }
+    return { ok: false, erreur: erreurDe(corps) };
+  }
+
+  /** Sign-out; every error is ignored (the token is already gone on this side). */
+  async deconnexion(jeton: string): Promise<void> {
+    try {
+      await this.poster('/api/wifi/logout', {}, jeton);
+    } catch {
+      // the server forgets the session by itself after 5 minutes
+    }
+  }
+}

@@ -8,8 +8,9 @@ const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 // From the bottom up; a file may import a lower layer, never a higher one.
 const RANG = { native: 0, coeur: 1, outils: 2, documents: 3, ecrans: 4, shell: 5 };
-// The workspace hosts the entry form: the one screen allowed to use another unit's screen.
-const ECRANS_PERMIS = new Set(['engine/workspace -> engine/form']);
+// The workspace hosts the entry form: a screen allowed to use another unit's screen.
+// It also opens the fee sharing of a performance from its record sheet.
+const ECRANS_PERMIS = new Set(['engine/workspace -> engine/form', 'engine/workspace -> engine/repartition']);
 
 /** Layer and unit of a file (path relative to ui/), or null for tooling outside the layers. */
 export function couche(fichier) {
@@ -18,7 +19,7 @@ export function couche(fichier) {
   const dossier = p.includes('/') ? p.slice(0, p.lastIndexOf('/')) : '';
   if (p.startsWith('native/')) return { couche: 'native', unite: 'native', pur };
   if (p === 'main.tsx' || p.startsWith('engine/shell/')) return { couche: 'shell', unite: 'shell', pur };
-  for (const u of ['engine/workspace', 'engine/form', 'engine/journal-screen', 'engine/help', 'engine/mises-a-jour', 'documents/training']) {
+  for (const u of ['engine/workspace', 'engine/form', 'engine/journal-screen', 'engine/help', 'engine/mises-a-jour', 'engine/repartition', 'documents/training']) {
     if (p.startsWith(`${u}/`)) return { couche: 'ecrans', unite: u, pur };
   }
   if (p.startsWith('engine/')) return { couche: 'coeur', unite: 'engine', pur };

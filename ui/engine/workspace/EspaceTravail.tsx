@@ -195,6 +195,7 @@ export function EspaceTravail(p: ProprietesEspace) {
         peutSupprimer={droits.peutSupprimer}
         message={message}
         documentsDisponibles={documentsDisponibles}
+        source={source}
         selecteurOrientation={
           <SelecteurOrientation type="fiche" valeur={orientationFiche} onChange={(o) => changerOrientation('fiche', o)} compact />
         }

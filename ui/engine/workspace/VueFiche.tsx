@@ -1,5 +1,5 @@
 // The record sheet: context bar, header with reference and version, every field, actions.
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import type { DefinitionModule, EnregistrementModule } from '../catalogue';
 import { formaterValeur } from '../money';
 import { BarreContexte } from '../../kit/BarreContexte';
@@ -8,6 +8,8 @@ import { libelleOptimise } from '../libelles';
 import { BadgeStatut } from './BadgeStatut';
 import { grilleFicheTelephone, itemFicheLarge, referenceEnregistrement } from '../../documents/fiche';
 import type { MessageEspace } from '../../kit/CarteMessage';
+import { RepartitionCachet } from '../repartition/RepartitionCachet';
+import type { SourceDonnees } from './source';
 
 export interface ProprietesVueFiche {
   readonly module: DefinitionModule;
@@ -19,6 +21,8 @@ export interface ProprietesVueFiche {
   readonly message: MessageEspace | null;
   readonly selecteurOrientation: ReactNode;
   readonly documentsDisponibles: boolean;
+  /** Where the fee sharing of a performance reads and writes; without it the action is not offered. */
+  readonly source?: SourceDonnees;
   fermerMessage(): void;
   retour(): void;
   supprimer(): void;
@@ -36,6 +40,9 @@ export function VueFiche(p: ProprietesVueFiche) {
     return { champ, texte, large: itemFicheLarge(champ.type, texte) };
   });
   const spans = grilleFicheTelephone(items.map((i) => i.large));
+  const [repartition, setRepartition] = useState(false);
+  const { source } = p;
+  const repartitionPossible = module.id === 'module3' && p.peutEcrire && source !== undefined;
   return (
     <div className="espace-fiche">
       <BarreContexte
@@ -75,6 +82,11 @@ export function VueFiche(p: ProprietesVueFiche) {
               Modifier
             </button>
           )}
+          {repartitionPossible && (
+            <button type="button" className="btn btn-secondaire" onClick={() => setRepartition(true)}>
+              Répartir le cachet
+            </button>
+          )}
           {p.selecteurOrientation}
           <button type="button" className="btn btn-secondaire" onClick={p.whatsapp}>
             WhatsApp
@@ -87,6 +99,9 @@ export function VueFiche(p: ProprietesVueFiche) {
           </button>
         </div>
       </article>
+      {repartition && source && (
+        <RepartitionCachet prestation={e} source={source} onFermer={() => setRepartition(false)} />
+      )}
     </div>
   );
 }

@@ -1,15 +1,21 @@
 import { useShell } from '../../kit/contexte';
+import { BandeauCollaborateur } from '../../sharing/BandeauCollaborateur';
+import { sessionCollaborateur } from '../../sharing/sessionCollaborateur';
 
-/** Banners above the header. The collaborator banner arrives with the Wi-Fi client. */
+/** Banners above the header: the collaborator's Wi-Fi banner, then the training banner. */
 export function Bandeaux() {
   const shell = useShell();
-  if (!shell.modeFormation) return null;
   return (
-    <div className="bandeau" role="status">
-      <span>Mode formation — Données fictives isolées</span>
-      <button type="button" className="btn" onClick={() => shell.definirModeFormation(false)}>
-        Revenir au mode opérationnel
-      </button>
-    </div>
+    <>
+      {shell.collaborateur && <BandeauCollaborateur session={sessionCollaborateur()} />}
+      {shell.modeFormation && (
+        <div className="bandeau" role="status">
+          <span>Mode formation — Données fictives isolées</span>
+          <button type="button" className="btn" onClick={() => shell.definirModeFormation(false)}>
+            Revenir au mode opérationnel
+          </button>
+        </div>
+      )}
+    </>
   );
 }

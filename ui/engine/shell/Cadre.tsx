@@ -3,6 +3,9 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { droitsDuRole, type Compte } from '../../security/accounts';
 import { RAISON_MANUELLE, verrouillerSession } from '../../security/session';
 import { partagePrincipal } from '../../sharing/partagePrincipal';
+import { compterPartagees, sessionCollaborateur } from '../../sharing/sessionCollaborateur';
+import { ConflitsEnAttente, type ResultatSync } from '../../security/DialogueConflits';
+import { CarteMessage } from '../../kit/CarteMessage';
 import { CATALOGUE } from '../catalogue';
 import type { Structure, Theme } from '../settings';
 import { Bandeaux } from './Bandeaux';
@@ -61,12 +64,23 @@ export function Cadre(p: ProprietesCadre) {
   }, [nav]);
 
   const rafraichirCompteurs = useCallback(async () => {
+    if (collaborateur) {
+      setCompteurs(compterPartagees(sessionCollaborateur().tables()));
+      return;
+    }
     try {
       setCompteurs(await compterEnregistrements());
     } catch {
       // counts stay as they were; the next change recounts
     }
-  }, []);
+  }, [collaborateur]);
+
+  // In a collaborator's browser the counts follow the shared tables of every refresh.
+  useEffect(() => {
+    if (!collaborateur) return;
+    return sessionCollaborateur().connexion.abonner(() => void rafraichirCompteurs());
+  }, [collaborateur, rafraichirCompteurs]);
+  const [resultatConflit, setResultatConflit] = useState<ResultatSync | null>(null);
 
   // Wi-Fi sharing runs on the main device only; its pull recounts after applying changes,
   // and the host's status is read once (a server started earlier by this process keeps running).
@@ -123,10 +137,12 @@ export function Cadre(p: ProprietesCadre) {
   }, [nav.visite, rafraichirCompteurs]);
 
   const verrouiller = useCallback(() => {
-    // appliquerTheme runs on the lock change and remembers the theme for the account.
     setNav(fermerTiroirs);
-    verrouillerSession(RAISON_MANUELLE);
-  }, []);
+    // A collaborator signs out of the team; the main device locks (appliquerTheme runs on
+    // the lock change and remembers the theme for the account).
+    if (collaborateur) void sessionCollaborateur().deconnecter();
+    else verrouillerSession(RAISON_MANUELLE);
+  }, [collaborateur]);
 
   const contexte: ContexteShell = {
     compte,
@@ -183,6 +199,13 @@ export function Cadre(p: ProprietesCadre) {
           <main className={barreBas ? 'contenu' : 'contenu sans-barre-bas'}>
             {telephone && descripteur.barreContexte && <BarreContexte ecran={nav.ecran} />}
             <div className="contenu-interieur">
+              {resultatConflit && (
+                <CarteMessage
+                  message={resultatConflit.message}
+                  erreur={!resultatConflit.ok}
+                  onFermer={() => setResultatConflit(null)}
+                />
+              )}
               <Contenu key={nav.visite} />
             </div>
           </main>
@@ -190,6 +213,7 @@ export function Cadre(p: ProprietesCadre) {
         {barreBas && <BarreBas plusOuvert={nav.tiroirPlus} basculerPlus={() => setNav(basculerTiroirPlus)} />}
         {nav.tiroirModules && <TiroirModules fermer={() => setNav(fermerTiroirs)} />}
         {nav.tiroirPlus && <TiroirPlus fermer={() => setNav(fermerTiroirs)} />}
+        {collaborateur && <ConflitsEnAttente onResultat={setResultatConflit} />}
         {nav.navigationEnAttente && (
           <DialogueModifications
             continuer={() => setNav(continuerSaisie)}

@@ -1,4 +1,5 @@
-import { useState } from 'react';
+import { useState, useSyncExternalStore } from 'react';
+import { sessionCollaborateur } from '../../sharing/sessionCollaborateur';
 import { ApercuSynthese } from '../../documents/ApercuSynthese';
 import { libelleRole } from '../../security/accounts';
 import { CATALOGUE } from '../catalogue';
@@ -7,7 +8,25 @@ import { genererExemples } from '../store';
 import { CarteMessage } from '../../kit/CarteMessage';
 import { useShell } from '../../kit/contexte';
 import { Icone } from '../../kit/Icone';
-import { totalCompteurs } from '../../documents/synthese';
+import { totalCompteurs, type EnregistrementsParModule } from '../../documents/synthese';
+
+/** Every module's records from the shared snapshot (collaborator's browser). */
+async function chargerPartagees(): Promise<EnregistrementsParModule> {
+  const tables = sessionCollaborateur().tables();
+  return Object.fromEntries(CATALOGUE.map((m) => [m.id, tables[m.table] ?? []]));
+}
+
+/** "Mode collaborateur": whether the last exchange with the main device succeeded. */
+function CarteModeCollaborateur() {
+  const session = sessionCollaborateur();
+  const enLigne = useSyncExternalStore(session.abonner, () => session.lire().enLigne);
+  return (
+    <div className="carte kpi kpi-carte">
+      <span className="kpi-libelle">Mode collaborateur</span>
+      <span className="kpi-valeur">{enLigne ? 'Wi-Fi synchronisé' : 'Hors ligne'}</span>
+    </div>
+  );
+}
 import { texteErreur } from '../erreurs';
 
 export function TableauDeBord() {
@@ -102,6 +121,7 @@ export function TableauDeBord() {
         <ApercuSynthese
           structure={structure}
           collaborateur={shell.collaborateur}
+          charger={shell.collaborateur ? chargerPartagees : undefined}
           onFermer={() => setSynthese(false)}
           onErreur={setErreur}
         />
@@ -116,7 +136,7 @@ export function TableauDeBord() {
           <span className="kpi-libelle">Modules intégrés</span>
           <span className="kpi-valeur">5</span>
         </div>
-        {/* The collaborator card ("Mode collaborateur") comes with the Wi-Fi client. */}
+        {shell.collaborateur && <CarteModeCollaborateur />}
       </div>
 
       <section>

@@ -4,6 +4,7 @@ import { moduleParId } from '../catalogue';
 import { useShell } from '../../kit/contexte';
 import { enregistrerFichier } from '../../native/files';
 import { DocumentsDuModule } from '../../documents/DocumentsModule';
+import { sessionCollaborateur } from '../../sharing/sessionCollaborateur';
 import { EspaceTravail } from './EspaceTravail';
 
 export function EcranModule() {
@@ -24,6 +25,7 @@ export function EcranModule() {
           devise={shell.structure.devise || 'FCFA'}
           nomOrganisme={shell.structure.nomOrganisme}
           modeFormation={shell.modeFormation}
+          collaborateur={shell.collaborateur ? sessionCollaborateur().connexion : undefined}
           enregistrerFichier={enregistrerFichier}
           ouvrirFormation={() => shell.definirModeFormation(true)}
           signalerChangementDonnees={shell.signalerChangementDonnees}

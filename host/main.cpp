@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "host/http/navigateur.hpp"
 #include "host/lan/runtime.hpp"
 #include "host/platform/folders.hpp"
+#include "host/platform/mesure_demarrage.hpp"
 #include "host/platform/process.hpp"
 #include "host/platform/webview_gtk.hpp"
 #include "host/shared_state.hpp"
@@ -35,6 +37,11 @@ using okapix::host::AppContext;
 
 constexpr std::uint16_t PORT_NAVIGATEUR_DEFAUT = 4173;
 constexpr std::size_t PILE_CONTEXTE = 8 * 1024 * 1024;
+
+// Tells the page that start-up is being measured, so that it reports its first screen.
+constexpr const char* SCRIPT_MESURE_DEMARRAGE =
+    "Object.defineProperty(window, '__OKAPIX_MESURE_DEMARRAGE__', "
+    "{ value: true, writable: false, configurable: false, enumerable: false });";
 
 [[noreturn]] void arreter(const std::string& message) {
   std::cerr << message << std::endl;
@@ -162,6 +169,10 @@ std::optional<okapix::platform::FichierShell> fichier_embarque(std::string_view 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Start-up timings count from here (plus what /proc says came before main).
+  std::optional<okapix::platform::MesureDemarrage> mesure;
+  if (okapix::platform::mesure_demarrage_demandee()) mesure.emplace(std::chrono::steady_clock::now());
+
   // The LAN server's own mode takes every following argument for itself.
   const bool serveur_seul = argc > 1 && std::string_view(argv[1]) == "--serveur-seul";
   const Options options = serveur_seul ? Options{} : lire_options(argc, argv);
@@ -199,13 +210,25 @@ int main(int argc, char** argv) {
   }
 
   // 4. The window, until it is closed.
-  const okapix::platform::RappelsShell rappels{
+  okapix::platform::RappelsShell rappels{
       fichier_embarque,
       [&commandes](std::string_view message, std::function<void(okapix::host::Resultat)> repondre) {
         okapix::host::executer_message_differe(commandes, message, std::move(repondre));
       },
+      {},
   };
-  auto resultat = okapix::platform::lancer_fenetre(proprietes_shell(contexte, options.automation), rappels, argc, argv);
+  auto proprietes = proprietes_shell(contexte, options.automation);
+  if (mesure) {
+    rappels.etape = [&mesure](okapix::platform::EtapeFenetre etape) {
+      if (etape == okapix::platform::EtapeFenetre::Affichee) mesure->fenetre_montree();
+      if (etape == okapix::platform::EtapeFenetre::PageChargee) mesure->page_chargee();
+    };
+    commandes.premier_ecran = [&mesure] {
+      if (auto ligne = mesure->premier_ecran()) std::cerr << *ligne << std::endl;
+    };
+    proprietes.script_page = SCRIPT_MESURE_DEMARRAGE;
+  }
+  auto resultat = okapix::platform::lancer_fenetre(proprietes, rappels, argc, argv);
   if (auto* erreur = std::get_if<std::string>(&resultat)) {
     arreter("Erreur au démarrage de l'application OKAPIX : " + *erreur);
   }

@@ -5,6 +5,7 @@ import { ApplicationCollaborateur } from './engine/shell/ApplicationCollaborateu
 import { lireFaitsMode, modeSansReseau } from './engine/shell/mode';
 import { APPLICATION } from './engine/catalogue';
 import { definirNomProduit } from './native/files';
+import { signalerPremierEcranSiMesure } from './native/demarrage';
 import './styles/index.css';
 
 // The mode is decided before anything touches the local database: a collaborator's
@@ -20,3 +21,4 @@ if (racine) {
     <StrictMode>{mode === 'principal' ? <Application /> : <ApplicationCollaborateur faits={faits} />}</StrictMode>,
   );
 }
+signalerPremierEcranSiMesure();

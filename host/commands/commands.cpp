@@ -118,6 +118,10 @@ std::optional<std::string> verifier_appel(std::string_view nom, const Json& argu
 }
 
 Resultat executer_commande(ContexteCommandes& contexte, std::string_view nom, const Json& arguments) {
+  if (nom == COMMANDE_PREMIER_ECRAN && contexte.premier_ecran) {
+    contexte.premier_ecran();
+    return Resultat::rien();
+  }
   if (auto refus = verifier_appel(nom, arguments)) return Resultat::erreur(std::move(*refus));
   // Nothing thrown may reach the bridge: a handler's exception becomes an error text.
   try {

@@ -45,7 +45,12 @@ struct ContexteCommandes {
   std::function<std::filesystem::path()> dossier_documents;
   Ouvreurs ouvreurs;
   OptionsMaj maj;
+  // Set only while start-up is measured: the page's report of its first painted
+  // screen. Unset, the dispatcher does not know that command at all.
+  std::function<void()> premier_ecran = nullptr;
 };
+
+inline constexpr std::string_view COMMANDE_PREMIER_ECRAN = "signaler_premier_ecran";
 
 std::span<const DefinitionCommande> table_commandes();
 

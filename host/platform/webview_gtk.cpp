@@ -167,6 +167,26 @@ void fenetre_detruite(GtkWidget*, gpointer donnees) {
   gtk_main_quit();
 }
 
+void signaler(const EtatShell& etat, EtapeFenetre etape) {
+  if (etat.rappels->etape) etat.rappels->etape(etape);
+}
+
+gboolean fenetre_affichee(GtkWidget*, GdkEvent*, gpointer donnees) {
+  signaler(*static_cast<const EtatShell*>(donnees), EtapeFenetre::Affichee);
+  return FALSE;
+}
+
+void chargement_change(WebKitWebView*, WebKitLoadEvent evenement, gpointer donnees) {
+  if (evenement == WEBKIT_LOAD_FINISHED) signaler(*static_cast<const EtatShell*>(donnees), EtapeFenetre::PageChargee);
+}
+
+void ajouter_script(WebKitUserContentManager* contenu, const char* source) {
+  WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenu, script);
+  webkit_user_script_unref(script);
+}
+
 // WebDriver ends a session (and a page may call window.close()) through the view.
 void vue_fermee(WebKitWebView*, gpointer donnees) { fermer_sur_signal(donnees); }
 
@@ -227,11 +247,8 @@ std::variant<int, std::string> lancer_fenetre(const ProprietesShell& proprietes,
     return std::string("canal de commandes natives indisponible");
   }
   g_signal_connect(contenu.get(), "script-message-with-reply-received::okapix", G_CALLBACK(recevoir_appel), &etat);
-  WebKitUserScript* script =
-      webkit_user_script_new(SCRIPT_PONT, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(contenu.get(), script);
-  webkit_user_script_unref(script);
+  ajouter_script(contenu.get(), SCRIPT_PONT);
+  if (!proprietes.script_page.empty()) ajouter_script(contenu.get(), proprietes.script_page.c_str());
 
   auto* vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte_web.get(),
                                            "user-content-manager", contenu.get(), "is-controlled-by-automation",
@@ -250,6 +267,10 @@ std::variant<int, std::string> lancer_fenetre(const ProprietesShell& proprietes,
 
   g_signal_connect(fenetre, "destroy", G_CALLBACK(fenetre_detruite), &etat);
   g_signal_connect(vue, "close", G_CALLBACK(vue_fermee), &etat);
+  if (rappels.etape) {
+    g_signal_connect(fenetre, "map-event", G_CALLBACK(fenetre_affichee), &etat);
+    g_signal_connect(vue, "load-changed", G_CALLBACK(chargement_change), &etat);
+  }
 
   webkit_web_view_load_uri(vue, proprietes.adresse_page.c_str());
   if (proprietes.visible) gtk_widget_show_all(fenetre);

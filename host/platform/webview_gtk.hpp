@@ -31,12 +31,16 @@ struct ProprietesShell {
   std::string politique_securite;  // sent with every page of the scheme
   std::string chemin_icone;        // path of the window icon on the scheme
   bool automation = false;         // let WebKitWebDriver drive the window
+  std::string script_page;         // more script injected at document start, after the bridge (may be empty)
 };
 
 struct FichierShell {
   std::string contenu;
   std::string type_contenu;
 };
+
+// Steps of the window's start, told each time they happen (the first load, later reloads).
+enum class EtapeFenetre { Affichee, PageChargee };
 
 struct RappelsShell {
   // The file for a path of the scheme ("/index.html"), nothing when absent.
@@ -45,6 +49,8 @@ struct RappelsShell {
   // given through the callback, at once or later from any thread (the shell
   // brings it back to the window's loop before answering the page).
   std::function<void(std::string_view message, std::function<void(host::Resultat)> repondre)> message;
+  // Optional: the window is on screen; the first page and its resources are loaded.
+  std::function<void(EtapeFenetre)> etape;
 };
 
 // Runs the window until it is closed (or SIGINT/SIGTERM arrives). Answers the

@@ -8,7 +8,7 @@ export type ArgumentsCommande = Readonly<Record<string, unknown>>;
 type SansArgument = Readonly<Record<string, never>>;
 
 /**
- * The ten native commands: their named arguments and what they answer (most answer a
+ * The native commands: their named arguments and what they answer (most answer a
  * JSON text that the caller parses; `null` where the host answers nothing). The host's
  * own command table checks the arguments again at run time and stays the authority.
  */
@@ -36,6 +36,11 @@ export interface CommandesNatives {
     args: { url: string; nomFichier: string; sha256Attendu: string };
     resultat: string;
   };
+  /**
+   * The first screen is painted. Known to the host only while it measures its start-up
+   * (see demarrage.ts); otherwise it refuses the name like any unknown command.
+   */
+  signaler_premier_ecran: { args: SansArgument; resultat: null };
 }
 
 export type NomCommande = keyof CommandesNatives;

@@ -188,6 +188,12 @@ export function EcranRepartition(p: ProprietesEcranRepartition) {
     [enregistrerRetour],
   );
   const fermerBordereau = useCallback(() => setBordereau(null), []);
+  // When the focused button goes (the footer leaves once the sharing is recorded), the focus
+  // comes back to the dialog, so that Escape and Tab keep working.
+  useEffect(() => {
+    const el = ref.current;
+    if (!bordereau && el && !el.contains(document.activeElement)) el.focus();
+  }, [bordereau, dejaReparti, donnees]);
 
   const titre = `Répartir le cachet — ${prestation.reference}`;
   const nbCoches = participants.length;
@@ -196,7 +202,7 @@ export function EcranRepartition(p: ProprietesEcranRepartition) {
   return (
     <>
       <div className="voile repartition-voile">
-        <div ref={ref} className="repartition" role="dialog" aria-modal="true" aria-labelledby="repartition-titre">
+        <div ref={ref} className="repartition" tabIndex={-1} role="dialog" aria-modal="true" aria-labelledby="repartition-titre">
           <header className="repartition-haut">
             <button type="button" className="btn btn-discret" onClick={onFermer}>
               ← Retour

@@ -1,11 +1,8 @@
 // The wire types against the host's real server program on loopback: every answer the
 // collaborator client and the main device will parse must pass its guard.
-import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   ERREURS_NATIVES,
@@ -26,8 +23,7 @@ import {
   type Tirage,
 } from './protocol';
 
-const PROGRAMME = path.resolve(__dirname, '../../build/host/okapix-lan-serveur');
-const DELAI_MS = 5000;
+import { DELAI_SERVEUR_MS as DELAI_MS, demarrerServeurLan, type ServeurLan } from './serveurLan.test-utils';
 
 const compte = (
   id: string,
@@ -107,67 +103,13 @@ function instantane(maintenantMs: number): Instantane {
   };
 }
 
-/** The server-only program: its status line, then one command per line, one JSON line each. */
-class Serveur {
-  private lignes: string[] = [];
-  private attente: ((ligne: string) => void) | null = null;
-  constructor(private readonly processus: ChildProcessWithoutNullStreams) {
-    createInterface({ input: processus.stdout }).on('line', (l) => {
-      if (this.attente) {
-        const f = this.attente;
-        this.attente = null;
-        f(l);
-      } else this.lignes.push(l);
-    });
-  }
-  ligne(): Promise<string> {
-    const deja = this.lignes.shift();
-    if (deja !== undefined) return Promise.resolve(deja);
-    return new Promise((resolve, reject) => {
-      const minuteur = setTimeout(() => reject(new Error('le programme serveur ne répond pas')), DELAI_MS);
-      this.attente = (l) => {
-        clearTimeout(minuteur);
-        resolve(l);
-      };
-    });
-  }
-  commande(texte: string): Promise<string> {
-    this.processus.stdin.write(`${texte}\n`);
-    return this.ligne();
-  }
-  fin(): Promise<void> {
-    return new Promise((resolve) => {
-      const minuteur = setTimeout(() => {
-        this.processus.kill('SIGKILL');
-        resolve();
-      }, DELAI_MS);
-      this.processus.once('exit', () => {
-        clearTimeout(minuteur);
-        resolve();
-      });
-      this.processus.stdin.end('arreter\n');
-    });
-  }
-}
-
-function portLibre(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const s = createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const adresse = s.address();
-      s.close(() => resolve(typeof adresse === 'object' && adresse ? adresse.port : 0));
-    });
-  });
-}
-
 interface Reponse {
   statut: number;
   corps: unknown;
 }
 
 let dossier = '';
-let serveur: Serveur;
+let serveur: ServeurLan;
 let statutDepart: unknown;
 let base = '';
 
@@ -198,27 +140,8 @@ async function succes<C extends CheminApi>(
 }
 
 beforeAll(async () => {
-  if (!existsSync(PROGRAMME)) {
-    throw new Error(`Programme serveur absent : ${PROGRAMME} (construire l'hôte d'abord).`);
-  }
   dossier = mkdtempSync(path.join(tmpdir(), 'okapix-protocole-'));
-  const fichier = path.join(dossier, 'instantane.json');
-  writeFileSync(fichier, JSON.stringify(instantane(Date.now())));
-  const processus = spawn(
-    PROGRAMME,
-    [
-      '--port',
-      String(await portLibre()),
-      '--instantane',
-      fichier,
-      '--etat',
-      path.join(dossier, 'etat'),
-      '--boucle-locale',
-    ],
-    { cwd: dossier, env: { PATH: process.env.PATH ?? '' } },
-  );
-  serveur = new Serveur(processus);
-  statutDepart = JSON.parse(await serveur.ligne());
+  ({ serveur, statut: statutDepart } = await demarrerServeurLan(dossier, instantane(Date.now())));
   const statut = statutDepart as StatutServeur;
   base = `http://127.0.0.1:${statut.port}`;
 });

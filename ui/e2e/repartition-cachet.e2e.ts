@@ -86,6 +86,9 @@ for (const [nomTaille, taille] of [
       await expect(total(d, 'Part de la troupe')).toHaveText('215 000 FCFA');
       await largeurTenue(page, taille.width);
       await capturer(page, `repartition-quote-parts-${nomTaille}`);
+      await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'sombre'));
+      await capturer(page, `repartition-quote-parts-sombre-${nomTaille}`);
+      await page.evaluate(() => document.documentElement.setAttribute('data-theme', 'clair'));
 
       const partUlrich = d.getByRole('textbox', { name: 'Part de M. Ulrich Koubemba (FCFA)' });
       await partUlrich.fill('300 000');

@@ -214,7 +214,7 @@ describe('cash-box records of a sharing', () => {
       fiche({ ...fiches[0], nature_mouvement: 'Cachet cérémonie / Mariage' }),
       ...exemples(M5),
     ];
-    expect(fichesDeRepartition([...autres, ...stockees], 'SRT-FKR-01').map((f) => f.id)).toEqual(['f0', 'f1', 'f2']);
+    expect(fichesDeRepartition([...autres, ...stockees.reverse()], 'SRT-FKR-01').map((f) => f.id)).toEqual(['f0', 'f1', 'f2']);
     expect(fichesDeRepartition(autres, 'SRT-FKR-02')).toEqual([]);
   });
 

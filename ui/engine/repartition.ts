@@ -164,13 +164,17 @@ export function repartirCachet(d: DemandeRepartition): ResultatRepartition {
 /** The words that tie a cash-box record to the performance whose fee it shares. */
 export const marqueRepartition = (reference: string): string => `Répartition du cachet « ${reference} »`;
 
-/** The cash-box records of an earlier sharing of this performance's fee. */
+/** Records of one sharing in the order they were written: the artists, then the troupe. */
+const parCode = (fiches: readonly EnregistrementModule[]): EnregistrementModule[] =>
+  fiches.slice().sort((a, b) => texte(a.code_operation).localeCompare(texte(b.code_operation), 'fr', { numeric: true }));
+
+/** The cash-box records of an earlier sharing of this performance's fee, in their order. */
 export function fichesDeRepartition(
   caisse: readonly EnregistrementModule[],
   reference: string,
 ): EnregistrementModule[] {
   const marque = marqueRepartition(reference);
-  return caisse.filter((f) => f.nature_mouvement === NATURE_PARTAGE && texte(f.observations).includes(marque));
+  return parCode(caisse.filter((f) => f.nature_mouvement === NATURE_PARTAGE && texte(f.observations).includes(marque)));
 }
 
 export interface LigneRepartition {
@@ -233,7 +237,7 @@ export function repartitionEnregistree(
   artistes: readonly EnregistrementModule[],
 ): { lignes: LigneRepartition[]; partTroupe: number } {
   const roles = new Map(artistes.map((a) => [texte(a.nom_artiste), texte(a.role_artistique)]));
-  const ordre = fiches.slice().sort((a, b) => texte(a.code_operation).localeCompare(texte(b.code_operation), 'fr', { numeric: true }));
+  const ordre = parCode(fiches);
   const lignes: LigneRepartition[] = [];
   let partTroupe = 0;
   for (const f of ordre) {

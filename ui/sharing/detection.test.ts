@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ResultatInfo } from './clientMaitre';
+import { ClientMaitre, type ResultatInfo } from './clientMaitre';
 import { detecterModeCollaborateur, modeSansReseau, type FaitsMode } from './detection';
 
 const faits = (f: Partial<FaitsMode>): FaitsMode => ({
@@ -59,5 +59,34 @@ describe('mode decision with the info request', () => {
     expect(await detecterModeCollaborateur(faits({ hoteNatif: true, marqueur: true }), { info })).toEqual({ collaborateur: false });
     expect(await detecterModeCollaborateur(faits({}), { info })).toEqual({ collaborateur: false });
     expect(demandes).toBe(0);
+  });
+});
+
+describe('the info request as the client reads it', () => {
+  const json = (statut: number, corps: unknown, type = 'application/json; charset=utf-8') =>
+    new Response(JSON.stringify(corps), { status: statut, headers: { 'content-type': type } });
+  it.each([
+    ['200 JSON from the main device', () => json(200, INFO), { type: 'reponse', info: INFO }],
+    ['200 JSON without mode_principal', () => json(200, { ...INFO, mode_principal: false }), { type: 'reponse', info: null }],
+    ['200 JSON that is not JSON', () => new Response('{', { status: 200, headers: { 'content-type': 'application/json' } }), { type: 'reponse', info: null }],
+    ['200 HTML (a plain static server)', () => json(200, INFO, 'text/html'), { type: 'pas-json' }],
+    ['404', () => json(404, { ok: false }), { type: 'refus' }],
+    ['network error', () => Promise.reject(new TypeError('Failed to fetch')), { type: 'reseau' }],
+  ] as const)('%s', async (_, reponse, attendu) => {
+    const demandes: [string, RequestInit][] = [];
+    const client = new ClientMaitre(async (adresse, options) => {
+      demandes.push([adresse, options]);
+      return reponse();
+    });
+    expect(await client.info()).toEqual(attendu);
+    expect(demandes).toHaveLength(1);
+    expect(demandes[0][0]).toBe('/api/wifi/info');
+    expect(demandes[0][1]).toMatchObject({ headers: { Accept: 'application/json' }, cache: 'no-store' });
+  });
+
+  it('decides the mode from the real answer: the join path falls back to collaborator mode on 503', async () => {
+    const client = new ClientMaitre(async () => json(503, {}));
+    expect(await detecterModeCollaborateur(faits({ cheminRejoindre: true, marqueur: true }), client)).toMatchObject({ collaborateur: true });
+    expect(await detecterModeCollaborateur(faits({ marqueur: true }), client)).toEqual({ collaborateur: false });
   });
 });

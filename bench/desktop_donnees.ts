@@ -1,0 +1,68 @@
+// Shared by the desktop benchmarks: a data folder filled through the real window
+// (WebKitWebDriver), and the sign-in of its owner. Packages resolve from ui/ only for
+// the entry file that vite-node runs, so the entry hands Vite's `build` in.
+import { fileURLToPath } from 'node:url';
+import type { build as Construire } from 'vite';
+import { SessionDesktop } from '../ui/e2e/desktop/pilote';
+
+const ENTREE_PAGE = fileURLToPath(new URL('./desktop.page.ts', import.meta.url));
+export const PIN = '246810';
+
+/** desktop.page.ts as one ES module text. */
+async function codePage(build: typeof Construire): Promise<string> {
+  const sortie = await build({
+    configFile: false,
+    logLevel: 'silent',
+    build: { write: false, minify: false, lib: { entry: ENTREE_PAGE, formats: ['es'], fileName: 'page' } },
+  });
+  for (const resultat of Array.isArray(sortie) ? sortie : [sortie]) {
+    if (!('output' in resultat)) continue;
+    const entree = resultat.output.find((m) => m.type === 'chunk' && m.isEntry);
+    if (entree && entree.type === 'chunk') return entree.code;
+  }
+  throw new Error('Module de page introuvable dans la sortie de Vite');
+}
+
+/** Runs the application once on `env`'s data folder and saves `parModule` records per module. */
+export async function remplirDossier(
+  env: Record<string, string>,
+  parModule: number,
+  build: typeof Construire,
+): Promise<string> {
+  const code = await codePage(build);
+  const session = await SessionDesktop.ouvrir(env);
+  try {
+    await session.attendrePagePrete(60_000);
+    const issue = await session.executerAsync<{ ok: boolean; valeur?: { enregistrements: number; ms: number }; erreur?: string }>(
+      `const [code, n, pin, fin] = arguments;
+       const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
+       import(url).then((m) => m.peupler(n, pin)).then((valeur) => fin({ ok: true, valeur }), (e) => fin({ ok: false, erreur: String(e && e.message || e) }));`,
+      [code, parModule, PIN],
+    );
+    if (!issue.ok || !issue.valeur) throw new Error(`Remplissage impossible : ${issue.erreur}`);
+    return `${issue.valeur.enregistrements} enregistrements en ${(issue.valeur.ms / 1000).toFixed(1)} s`;
+  } finally {
+    await session.fermer();
+  }
+}
+
+/** On the sign-in screen: types the owner's PIN on the keypad and waits for the dashboard. */
+export async function connecter(session: SessionDesktop): Promise<void> {
+  await session.attendreQue("return !!document.querySelector('.pave')", 60_000);
+  await session.executerAsync(
+    `const [pin, fin] = arguments;
+     const image = () => new Promise((r) => requestAnimationFrame(() => r()));
+     (async () => {
+       for (const chiffre of pin) {
+         [...document.querySelectorAll('.pave button')].find((b) => b.textContent.trim() === chiffre).click();
+         await image();
+       }
+       document.querySelector('form.formulaire button[type=submit]').click();
+     })().then(() => fin(true));`,
+    [PIN],
+  );
+  await session.attendreQue(
+    "return [...document.querySelectorAll('h1')].some((h) => h.textContent.startsWith('Tableau de bord'))",
+    60_000,
+  );
+}

@@ -68,6 +68,21 @@ export type ResultatEnvoi =
 const erreurDe = (corps: unknown): string | undefined =>
   estObjet(corps) && typeof corps.erreur === 'string' && corps.erreur !== '' ? corps.erreur : undefined;
 
+/** The info answer when it says `mode_principal`; members of another kind become empty. */
+function lireInfo(corps: unknown): InfoServeur | null {
+  if (estInfoServeur(corps)) return corps;
+  if (!estObjet(corps) || corps.mode_principal !== true) return null;
+  const texte = (v: unknown) => (typeof v === 'string' ? v : '');
+  const revision = Number.isSafeInteger(corps.revision) ? (corps.revision as number) : 0;
+  return {
+    mode_principal: true,
+    app_nom: texte(corps.app_nom),
+    app_version: texte(corps.app_version),
+    structure_nom: texte(corps.structure_nom),
+    revision,
+  };
+}
+
 async function corpsJson(r: Response): Promise<unknown> {
   try {
     return await r.json();
@@ -107,8 +122,7 @@ export class ClientMaitre {
     }
     if (!r.ok) return { type: 'refus' };
     if (!(r.headers.get('content-type') ?? '').includes('application/json')) return { type: 'pas-json' };
-    const corps = await corpsJson(r);
-    return { type: 'reponse', info: estInfoServeur(corps) ? corps : null };
+    return { type: 'reponse', info: lireInfo(await corpsJson(r)) };
   }
 
   async rejoindre(code: string, libelle: string): Promise<ReponseRejoindre | Echec> {

@@ -68,6 +68,11 @@ describe('the info request as the client reads it', () => {
   it.each([
     ['200 JSON from the main device', () => json(200, INFO), { type: 'reponse', info: INFO }],
     ['200 JSON without mode_principal', () => json(200, { ...INFO, mode_principal: false }), { type: 'reponse', info: null }],
+    [
+      '200 JSON with mode_principal and odd members',
+      () => json(200, { mode_principal: true, app_nom: 3, structure_nom: 'Troupe' }),
+      { type: 'reponse', info: { mode_principal: true, app_nom: '', app_version: '', structure_nom: 'Troupe', revision: 0 } },
+    ],
     ['200 JSON that is not JSON', () => new Response('{', { status: 200, headers: { 'content-type': 'application/json' } }), { type: 'reponse', info: null }],
     ['200 HTML (a plain static server)', () => json(200, INFO, 'text/html'), { type: 'pas-json' }],
     ['404', () => json(404, { ok: false }), { type: 'refus' }],

@@ -9,19 +9,22 @@ import { creerCompteProprietaire } from '../ui/security/proprietaire';
 
 const IDENTIFIANT = 'proprietaire';
 
-/** Owner account with `pin` (once), then `n` records per module made from the module's examples. */
-export async function peupler(n: number, pin: string): Promise<{ enregistrements: number; ms: number }> {
+/**
+ * Owner account with `pin` (once), then `n` records in the module at `indice` made from the
+ * module's examples. Answers nothing past the last module.
+ */
+export async function peupler(indice: number, n: number, pin: string): Promise<{ ms: number } | null> {
+  const module = CATALOGUE[indice];
+  if (!module) return null;
   const debut = performance.now();
   if ((await db.comptes.count()) === 0) {
     await creerCompteProprietaire(IDENTIFIANT, pin, construireStructure({ ...BROUILLON_INITIAL }));
   }
-  for (const module of CATALOGUE) {
-    const premierChamp = module.champs[0].cle;
-    const valeurs = Array.from({ length: n }, (_, i) => {
-      const modele = module.exemples[i % module.exemples.length];
-      return { ...calculerChamps(module, { ...modele }), [premierChamp]: `${String(modele[premierChamp] ?? '')} n° ${i}` };
-    });
-    await enregistrerLot(module.table, valeurs, IDENTIFIANT);
-  }
-  return { enregistrements: n * CATALOGUE.length, ms: performance.now() - debut };
+  const premierChamp = module.champs[0].cle;
+  const valeurs = Array.from({ length: n }, (_, i) => {
+    const modele = module.exemples[i % module.exemples.length];
+    return { ...calculerChamps(module, { ...modele }), [premierChamp]: `${String(modele[premierChamp] ?? '')} n° ${i}` };
+  });
+  await enregistrerLot(module.table, valeurs, IDENTIFIANT);
+  return { ms: performance.now() - debut };
 }

@@ -33,14 +33,24 @@ export async function remplirDossier(
   const session = await SessionDesktop.ouvrir(env);
   try {
     await session.attendrePagePrete(60_000);
-    const issue = await session.executerAsync<{ ok: boolean; valeur?: { enregistrements: number; ms: number }; erreur?: string }>(
-      `const [code, n, pin, fin] = arguments;
-       const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
-       import(url).then((m) => m.peupler(n, pin)).then((valeur) => fin({ ok: true, valeur }), (e) => fin({ ok: false, erreur: String(e && e.message || e) }));`,
-      [code, parModule, PIN],
-    );
-    if (!issue.ok || !issue.valeur) throw new Error(`Remplissage impossible : ${issue.erreur}`);
-    return `${issue.valeur.enregistrements} enregistrements en ${(issue.valeur.ms / 1000).toFixed(1)} s`;
+    // One module per call: each call stays well inside the driver's script time-out.
+    let modules = 0;
+    let ms = 0;
+    for (;;) {
+      const issue = await session.executerAsync<{ ok: boolean; valeur?: { ms: number } | null; erreur?: string }>(
+        `const [code, indice, n, pin, fin] = arguments;
+         (async () => {
+           if (!window.__pageBanc) window.__pageBanc = await import(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+           return window.__pageBanc.peupler(indice, n, pin);
+         })().then((valeur) => fin({ ok: true, valeur }), (e) => fin({ ok: false, erreur: String(e && e.message || e) }));`,
+        [code, modules, parModule, PIN],
+      );
+      if (!issue.ok) throw new Error(`Remplissage impossible : ${issue.erreur}`);
+      if (!issue.valeur) break;
+      modules += 1;
+      ms += issue.valeur.ms;
+    }
+    return `${modules} × ${parModule} enregistrements en ${(ms / 1000).toFixed(1)} s`;
   } finally {
     await session.fermer();
   }

@@ -177,7 +177,8 @@ test('offline: the change is kept at once and waits in the banner, then is sent 
   expect(await tirer()).toEqual([]);
 
   await page.unroute('**/api/wifi/**');
-  await expect(bandeau(page)).toContainText('Connecté au Wi-Fi équipe');
+  // The next 4-second tick replays the queue.
+  await expect(bandeau(page)).toContainText('Connecté au Wi-Fi équipe', { timeout: 20_000 });
   await expect(bandeau(page).locator('strong')).toHaveCount(0);
   const mutations = await tirer();
   expect(mutations.filter((m) => m.record?.nom_artiste === 'M. Roch hors ligne')).toHaveLength(1);

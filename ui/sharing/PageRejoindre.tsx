@@ -41,6 +41,23 @@ function Champ(p: { id: string; libelle: string; children: ReactNode }) {
   );
 }
 
+/** A form's error line and its submit button, which names the wait while it runs. */
+function Pied(p: { erreur: string; enCours: boolean; icone: 'check' | 'cadenas'; attente: string; children: ReactNode }) {
+  return (
+    <>
+      {p.erreur && (
+        <p className="message-erreur" role="alert">
+          {p.erreur}
+        </p>
+      )}
+      <button type="submit" className="btn btn-primaire btn-large" disabled={p.enCours}>
+        {p.enCours ? <span className="roue" aria-hidden="true" /> : <Icone nom={p.icone} />}
+        {p.enCours ? p.attente : p.children}
+      </button>
+    </>
+  );
+}
+
 export function PageRejoindre({
   info,
   session,
@@ -226,15 +243,9 @@ export function PageRejoindre({
                 onChange={(e) => setCode(filtrerPin(e.target.value))}
               />
             </Champ>
-            {erreur && (
-              <p className="message-erreur" role="alert">
-                {erreur}
-              </p>
-            )}
-            <button type="submit" className="btn btn-primaire btn-large" disabled={enCours}>
-              {enCours ? <span className="roue" aria-hidden="true" /> : <Icone nom="check" />}
-              {enCours ? 'Vérification en cours...' : "Valider le code d'invitation"}
-            </button>
+            <Pied erreur={erreur} enCours={enCours} icone="check" attente="Vérification en cours...">
+              Valider le code d'invitation
+            </Pied>
           </form>
         ) : (
           <form className="formulaire" onSubmit={seConnecter} noValidate aria-busy={enCours}>
@@ -276,19 +287,9 @@ export function PageRejoindre({
                 {masque('r-confirmation-pin', 'Confirmer le nouveau PIN *', confirmationPin, setConfirmationPin, true)}
               </fieldset>
             )}
-            {erreur && (
-              <p className="message-erreur" role="alert">
-                {erreur}
-              </p>
-            )}
-            <button type="submit" className="btn btn-primaire btn-large" disabled={enCours}>
-              {enCours ? <span className="roue" aria-hidden="true" /> : <Icone nom="cadenas" />}
-              {enCours
-                ? 'Authentification sécurisée...'
-                : premierAcces
-                  ? "Enregistrer mes accès et ouvrir l'application"
-                  : "Se connecter à l'équipe"}
-            </button>
+            <Pied erreur={erreur} enCours={enCours} icone="cadenas" attente="Authentification sécurisée...">
+              {premierAcces ? "Enregistrer mes accès et ouvrir l'application" : "Se connecter à l'équipe"}
+            </Pied>
           </form>
         )}
       </div>

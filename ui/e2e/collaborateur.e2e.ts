@@ -185,6 +185,32 @@ test('offline: the change is kept at once and waits in the banner, then is sent 
   expect(await page.evaluate(() => localStorage.getItem('okapix-wifi-offline-queue'))).toBe('[]');
 });
 
+test('a version conflict opens the dialog; keeping the local version sends one forced upsert', async ({ page }) => {
+  await connexionDirecte(page);
+  await page.getByRole('button', { name: /Danseurs, Musiciens & Troupe/ }).first().click();
+  await page.getByRole('row', { name: /M\. Roch hors ligne/ }).getByRole('button', { name: 'Modifier' }).click();
+  // Meanwhile the main device stores a newer version of the same record.
+  const fichier = path.join(dossier, 'publie-conflit.json');
+  writeFileSync(fichier, JSON.stringify({ tables: { [T]: [{ ...ROCH, nom_artiste: 'M. Roch (maître)', version_enregistrement: 9 }] } }));
+  expect(JSON.parse(await serveur.commande(`publier ${fichier}`))).toMatchObject({ ok: true });
+  await champ(page, "Nom & Prénom de l'artiste *").fill('M. Roch (collaborateur)');
+  await page.getByRole('button', { name: 'Mettre à jour' }).click();
+
+  const dialogue = page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' });
+  await expect(dialogue).toContainText('Conflit Wi-Fi (HTTP 409)');
+  const ligne = dialogue.getByRole('row', { name: /Nom & Prénom/ });
+  await expect(ligne).toContainText('M. Roch (collaborateur)');
+  await expect(ligne).toContainText('M. Roch (maître)');
+  expect(await tirer()).toEqual([]);
+  await dialogue.getByRole('button', { name: 'Garder ma version locale' }).click();
+  await expect(page.getByText('Conflit résolu sur art-1 (version locale conservée).')).toBeVisible();
+  await expect(dialogue).toHaveCount(0);
+  const [forcee, ...autres] = await tirer();
+  expect(autres).toEqual([]);
+  expect(forcee).toMatchObject({ type: 'upsert', record: { id: 'art-1', nom_artiste: 'M. Roch (collaborateur)', version_enregistrement: 10 } });
+  await expect(page.getByRole('row', { name: /M\. Roch \(collaborateur\)/ })).toBeVisible();
+});
+
 test('five minutes without touching the page sign the collaborator out', async ({ page }) => {
   await page.clock.install();
   await connexionDirecte(page);

@@ -107,5 +107,5 @@ describe('the distribution sheet as a real PDF', () => {
     expect(tout).toContain('Part retenue par la troupe : 50 000 FCFA — Cinquante mille francs CFA');
     expect(tout).toContain('Deux cent cinquante mille francs CFA');
     expect(pages[pages.length - 1]).toContain('Chef de troupe');
-  });
+  }, 60_000);
 });

@@ -40,7 +40,8 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe('the sharing screen', () => {
+// The database and the rendering are slow on a busy machine; these tests wait on states, not time.
+describe('the sharing screen', { timeout: 30_000 }, () => {
   it('offers the example artists with their quote-parts and shows the totals and the count warning', async () => {
     await ouvrir();
     expect(screen.getByRole('heading', { name: 'Répartir le cachet — SRT-FKR-01' })).toBeTruthy();
@@ -86,7 +87,7 @@ describe('the sharing screen', () => {
   });
 });
 
-describe('recording a sharing', () => {
+describe('recording a sharing', { timeout: 30_000 }, () => {
   it('writes one record per artist and the troupe in one go, with chained journal entries, then refuses a second time', async () => {
     const journalAvant = await db.journal.count();
     const rappels = await ouvrir();

@@ -80,6 +80,13 @@ async function requete(methode: string, url: string, corps?: unknown): Promise<u
   return json.value;
 }
 
+/** The W3C key under which a script's returned element comes back. */
+const CLE_ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+export interface ElementWeb {
+  readonly id: string;
+}
+
 export interface Rectangle {
   x: number;
   y: number;
@@ -168,6 +175,25 @@ export class SessionDesktop {
       "return document.readyState === 'complete' && !!document.getElementById('root') && typeof window.__OKAPIX__ === 'object'",
       delaiMs,
     );
+  }
+
+  /** An element found by a script that returns it (a WebDriver reference), or an error naming the script. */
+  async element(script: string, args: unknown[] = []): Promise<ElementWeb> {
+    const valeur = await this.executer<Record<string, string> | null>(script, args);
+    const id = valeur?.[CLE_ELEMENT];
+    if (!id) throw new Error(`Élément introuvable : ${script} ${JSON.stringify(args)}`);
+    return { id };
+  }
+
+  /** A real click through the driver (scrolls the element into view first). */
+  async cliquer(element: ElementWeb): Promise<void> {
+    await requete('POST', this.url(`/element/${element.id}/click`), {});
+  }
+
+  /** Empties a field, then types the text key by key through the driver. */
+  async saisir(element: ElementWeb, texte: string): Promise<void> {
+    await requete('POST', this.url(`/element/${element.id}/clear`), {});
+    if (texte) await requete('POST', this.url(`/element/${element.id}/value`), { text: texte });
   }
 
   async naviguer(url: string): Promise<void> {

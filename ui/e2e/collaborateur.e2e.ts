@@ -164,6 +164,8 @@ test('joining with the invitation, the first-access change, then an edit that re
   writeFileSync(fichier, JSON.stringify(publie));
   expect(JSON.parse(await serveur.commande(`publier ${fichier}`))).toMatchObject({ ok: true });
   await expect(page.getByRole('row', { name: /M\. Roch Bikindou \(maître\)/ })).toBeVisible();
+  // The registers live on the main device: this browser opened no database of its own.
+  expect(await page.evaluate(async () => (await indexedDB.databases()).map((d) => d.name))).toEqual([]);
 });
 
 test('offline: the change is kept at once and waits in the banner, then is sent once when the network returns', async ({ page }) => {

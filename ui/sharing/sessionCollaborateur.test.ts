@@ -69,7 +69,7 @@ class FauxMaitre {
         this.tables[String(m.table)] = liste.filter((e) => e.id !== m.id);
         return json(200, { ok: true, revision: this.revision });
       }
-      const record = { ...(m.record as Corps), version_enregistrement: 9 };
+      const record: Corps = { ...(m.record as Corps), version_enregistrement: 9 };
       this.tables[String(m.table)] = [...liste.filter((e) => e.id !== record.id), record];
       return json(200, { ok: true, record, revision: this.revision });
     }
@@ -259,6 +259,26 @@ describe('collaborator session', () => {
     expect(localStorage.getItem(CLE_FILE)).toBe(stockee);
     expect(session.lire()).toMatchObject({ compte: null, message: 'Session révoquée par le Propriétaire.' });
     expect(sessionStorage.getItem(CLE_JETON)).toBeNull();
+  });
+
+  it('a sign-out while a replay waits keeps its message and the queue', async () => {
+    await ouverte();
+    await troisEnAttente();
+    let liberer: () => void = () => undefined;
+    const bloque = new Promise<void>((r) => (liberer = r));
+    const ordinaire = maitre.recuperer;
+    Object.assign(session, {
+      client: new ClientMaitre(async (a, o) => {
+        if (a === '/api/wifi/mutate') await bloque;
+        return ordinaire(a, o);
+      }),
+    });
+    const rejeu = session.rejouerFile();
+    const sortie = session.deconnecter();
+    liberer();
+    await Promise.all([rejeu, sortie]);
+    expect(session.lire()).toMatchObject({ compte: null, message: "Vous avez été déconnecté de l'équipe.", attente: 3 });
+    expect(lireFile()).toHaveLength(3);
   });
 
   it('a change queued while a replay waits for answers is kept', async () => {

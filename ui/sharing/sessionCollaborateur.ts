@@ -276,7 +276,9 @@ export class SessionCollaborateur {
   async envoyerMutation(c: ChangementEspace): Promise<ResultatChangement> {
     if (this.jeton === '') return { ok: false, message: MESSAGES_SESSION.sessionInactive };
     const m = this.mutationPour(c);
-    const r = await this.client.muter(this.jeton, m, false);
+    const jeton = this.jeton;
+    const r = await this.client.muter(jeton, m, false);
+    if (jeton !== this.jeton) return { ok: r.ok, message: r.ok ? undefined : MESSAGES_SESSION.sessionInactive };
     if (r.ok) {
       this.changer({ enLigne: true });
       await this.rafraichir();
@@ -323,6 +325,8 @@ export class SessionCollaborateur {
     let auBout = true;
     for (const m of this.file.slice()) {
       const r = await this.client.muter(jeton, m, false);
+      // A session ended meanwhile (sign-out, inactivity) keeps its message and the queue.
+      if (jeton !== this.jeton) return;
       if (!r.ok && r.revoque) {
         // The queue stays as it was: it belongs to this browser, not to the session.
         this.terminer(r.erreur ?? MESSAGES_SESSION.revoqueeFile);

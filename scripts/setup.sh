@@ -8,7 +8,7 @@ cd "$racine"
 
 paquets_apt=(
   build-essential cmake pkg-config git ca-certificates
-  libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev libcurl4-openssl-dev
+  libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev libbrotli-dev libcurl4-openssl-dev zlib1g-dev
   libgtest-dev clang
   xvfb xauth webkit2gtk-driver chromium poppler-utils
   zbar-tools  # reads generated QR codes back in the unit tests

@@ -9,8 +9,11 @@
 
 namespace okapix::http {
 
-// The answer to one request line, from the embedded asset table; pure, for tests.
-ReponseHttp repondre_requete(std::string_view methode, std::string_view cible);
+class CacheMorceaux;
+
+// The answer to one request line, from the embedded asset table; pure, for
+// tests, unless a cache keeps the files (and their compressed form) between calls.
+ReponseHttp repondre_requete(std::string_view methode, std::string_view cible, CacheMorceaux* cache = nullptr);
 
 // Binds 127.0.0.1:port (0 picks a free port), prints the address and serves
 // until the process ends. Returns an error text only when it cannot listen.

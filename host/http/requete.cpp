@@ -92,6 +92,11 @@ std::optional<Requete> analyser_tete(std::string_view tete) {
       }
     } else if (nom == "content-length") {
       requete.longueur_contenu = lire_longueur_contenu(valeur);
+    } else if (nom == "accept-encoding" || nom == "if-none-match") {
+      // Repeated list headers read as one list.
+      std::string& liste = nom == "accept-encoding" ? requete.accept_encoding : requete.if_none_match;
+      if (!liste.empty()) liste += ", ";
+      liste += valeur;
     }
   }
   return requete;
@@ -101,6 +106,7 @@ std::string_view raison(int statut) {
   switch (statut) {
     case 200: return "OK";
     case 204: return "No Content";
+    case 304: return "Not Modified";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -113,26 +119,79 @@ std::string_view raison(int statut) {
   }
 }
 
+namespace {
+
+std::string tete(int statut, std::string_view type_contenu, std::size_t longueur, std::string_view etiquette,
+                 bool gzip, bool varie) {
+  std::string sortie = "HTTP/1.1 " + std::to_string(statut) + " ";
+  sortie += raison(statut);
+  sortie += "\r\n";
+  if (statut != 304) {
+    sortie += "Content-Type: ";
+    sortie += type_contenu;
+    sortie += "\r\nContent-Length: " + std::to_string(longueur) + "\r\n";
+  }
+  if (gzip) sortie += "Content-Encoding: gzip\r\n";
+  if (!etiquette.empty()) {
+    sortie += "ETag: ";
+    sortie += etiquette;
+    sortie += "\r\n";
+  }
+  if (varie) sortie += "Vary: Accept-Encoding\r\n";
+  sortie += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+  return sortie;
+}
+
+}  // namespace
+
+std::size_t ReponseHttp::longueur() const {
+  if (morceaux.empty()) return corps.size();
+  std::size_t total = 0;
+  for (const auto& morceau : morceaux) total += morceau->texte().size();
+  return total;
+}
+
+ReponseHttp preparer_envoi(const Requete& requete, ReponseHttp reponse) {
+  const std::size_t longueur = reponse.longueur();
+  reponse.varie = type_compressible(reponse.type_contenu) && longueur >= TAILLE_MIN_COMPRESSION;
+  const bool lecture = requete.methode == "GET" || requete.methode == "HEAD";
+  if (reponse.statut == 200 && lecture && !reponse.etiquette.empty() &&
+      etiquette_correspond(requete.if_none_match, reponse.etiquette)) {
+    reponse.statut = 304;
+    reponse.corps.clear();
+    reponse.morceaux.clear();
+    return reponse;
+  }
+  if (!reponse.varie || !accepte_gzip(requete.accept_encoding)) return reponse;
+  std::vector<MorceauPartage> morceaux = std::move(reponse.morceaux);
+  if (morceaux.empty()) morceaux.push_back(std::make_shared<const Morceau>(std::move(reponse.corps)));
+  std::vector<const Deflate*> deflates;
+  deflates.reserve(morceaux.size());
+  for (const auto& morceau : morceaux) deflates.push_back(&morceau->deflate());
+  std::string compresse = assembler_gzip(deflates);
+  if (compresse.size() >= longueur) {
+    reponse.morceaux = std::move(morceaux);  // nothing gained: the answer goes as it was
+    return reponse;
+  }
+  reponse.corps = std::move(compresse);
+  reponse.gzip = true;
+  return reponse;
+}
+
 std::string entete_reponse(int statut, std::string_view type_contenu, std::size_t longueur) {
-  std::string tete = "HTTP/1.1 " + std::to_string(statut) + " ";
-  tete += raison(statut);
-  tete += "\r\nContent-Type: ";
-  tete += type_contenu;
-  tete += "\r\nContent-Length: " + std::to_string(longueur);
-  tete += "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
-  return tete;
+  return tete(statut, type_contenu, longueur, "", false, false);
+}
+
+std::string entete_reponse(const ReponseHttp& reponse) {
+  return tete(reponse.statut, reponse.type_contenu, reponse.longueur(), reponse.etiquette, reponse.gzip,
+              reponse.varie);
 }
 
 std::string serialiser_reponse(const ReponseHttp& reponse) {
-  std::size_t longueur = reponse.corps.size();
-  if (!reponse.morceaux.empty()) {
-    longueur = 0;
-    for (const auto& morceau : reponse.morceaux) longueur += morceau->size();
-  }
-  std::string sortie = entete_reponse(reponse.statut, reponse.type_contenu, longueur);
-  if (reponse.tete_seule) return sortie;
+  std::string sortie = entete_reponse(reponse);
+  if (reponse.tete_seule || reponse.statut == 304) return sortie;
   if (reponse.morceaux.empty()) return sortie + reponse.corps;
-  for (const auto& morceau : reponse.morceaux) sortie += *morceau;
+  for (const auto& morceau : reponse.morceaux) sortie += morceau->texte();
   return sortie;
 }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/http/compression.hpp"
+
 namespace okapix::http {
 
 inline constexpr std::size_t TAILLE_LECTURE = 4096;         // bytes per read
@@ -26,6 +28,8 @@ struct Requete {
   std::string chemin;   // as received, no percent-decoding
   std::string requete;  // text after the first '?', empty when none
   std::string jeton;    // bearer token, empty when none
+  std::string accept_encoding;  // every Accept-Encoding header, joined by ", "
+  std::string if_none_match;    // every If-None-Match header, joined by ", "
   std::uint64_t longueur_contenu = 0;
   std::string corps;
 };
@@ -54,14 +58,30 @@ struct ReponseHttp {
   std::string type_contenu;
   std::string corps;
   // The body already serialised, as pieces sent one after the other (a large
-  // answer shares cached texts instead of copying them); when there are
-  // pieces, `corps` is unused.
-  std::vector<std::shared_ptr<const std::string>> morceaux;
+  // answer shares cached texts, and their compressed form, instead of copying
+  // them); when there are pieces, `corps` is unused.
+  std::vector<MorceauPartage> morceaux;
   bool tete_seule = false;
+  // Entity tag of a 200 answer, quotes included; empty when none.
+  std::string etiquette;
+  // Set by `preparer_envoi`: `corps` is gzip; the encoding depended on the request.
+  bool gzip = false;
+  bool varie = false;
+
+  std::size_t longueur() const;
 };
+
+// The answer as it goes out for this request: 304 without a body when the
+// answer's tag is one the client holds (GET or HEAD), gzip when the client
+// accepts it and the body is large and of a type that shrinks (kept as is
+// when gzip would not make it smaller).
+ReponseHttp preparer_envoi(const Requete& requete, ReponseHttp reponse);
 
 // Status line and the fixed headers, up to and including the blank line.
 std::string entete_reponse(int statut, std::string_view type_contenu, std::size_t longueur);
+// The same with the answer's encoding, tag and Vary headers; a 304 carries no
+// Content-Type nor Content-Length.
+std::string entete_reponse(const ReponseHttp& reponse);
 
 // The head and the body, as sent on the socket (tests; the server sends the
 // pieces as they are).

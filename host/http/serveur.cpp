@@ -35,18 +35,15 @@ void envoyer_tout(int fd, std::string_view octets, bool encore) {
 }
 
 void ecrire_reponse(int fd, const ReponseHttp& reponse) {
+  const bool corps = !reponse.tete_seule && reponse.statut != 304 && reponse.longueur() > 0;
+  envoyer_tout(fd, entete_reponse(reponse), corps);
+  if (!corps) return;
   if (reponse.morceaux.empty()) {
-    const bool suite = !reponse.tete_seule && !reponse.corps.empty();
-    envoyer_tout(fd, entete_reponse(reponse.statut, reponse.type_contenu, reponse.corps.size()), suite);
-    if (suite) envoyer_tout(fd, reponse.corps, false);
+    envoyer_tout(fd, reponse.corps, false);
     return;
   }
-  std::size_t longueur = 0;
-  for (const auto& morceau : reponse.morceaux) longueur += morceau->size();
-  envoyer_tout(fd, entete_reponse(reponse.statut, reponse.type_contenu, longueur), !reponse.tete_seule);
-  if (reponse.tete_seule) return;
   for (std::size_t i = 0; i < reponse.morceaux.size(); ++i) {
-    envoyer_tout(fd, *reponse.morceaux[i], i + 1 < reponse.morceaux.size());
+    envoyer_tout(fd, reponse.morceaux[i]->texte(), i + 1 < reponse.morceaux.size());
   }
 }
 
@@ -102,7 +99,7 @@ void traiter_connexion(const Descripteur& connexion, const Gestionnaire& gerer, 
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &delai, sizeof delai);
   const auto requete = lire_requete(fd, limites);
   if (!requete) return;
-  ecrire_reponse(fd, gerer(*requete));
+  ecrire_reponse(fd, preparer_envoi(*requete, gerer(*requete)));
 }
 
 // The short 503 answer; never waits on a client that does not read.

@@ -54,21 +54,41 @@ std::string inserer_marqueur(std::string_view page) {
 }
 
 
+MorceauPartage CacheMorceaux::partager(const std::string& cle, std::string contenu) {
+  const std::lock_guard<std::mutex> garde(verrou_);
+  auto& morceau = morceaux_[cle];
+  if (morceau && morceau->texte() == contenu) return morceau;
+  if (morceaux_.size() > CAPACITE) {
+    morceaux_.clear();
+    return morceaux_[cle] = std::make_shared<const Morceau>(std::move(contenu));
+  }
+  morceau = std::make_shared<const Morceau>(std::move(contenu));
+  return morceau;
+}
+
 ReponseHttp repondre_interface(std::string_view chemin, const LectureRessource* embarquees,
-                               const std::optional<std::filesystem::path>& dossier_secours, bool avec_marqueur) {
+                               const std::optional<std::filesystem::path>& dossier_secours, bool avec_marqueur,
+                               CacheMorceaux* cache) {
+  const auto trouve = [cache](std::string cle, std::string type, std::string contenu) {
+    ReponseHttp reponse{200, std::move(type), {}};
+    if (cache == nullptr) reponse.corps = std::move(contenu);
+    else reponse.morceaux = {cache->partager(cle, std::move(contenu))};
+    return reponse;
+  };
   if (!est_route_index(chemin)) {
     const std::size_t barre = chemin.rfind('/');
     const std::string_view segment = barre == std::string_view::npos ? chemin : chemin.substr(barre + 1);
     if (segment.find('.') != std::string_view::npos) {
       auto ressource = charger_ressource(chemin, embarquees, dossier_secours);
       if (!ressource) return {404, std::string(TYPE_TEXTE), "Not Found"};
-      return {200, std::move(ressource->type_contenu), std::move(ressource->contenu)};
+      return trouve(std::string(chemin), std::move(ressource->type_contenu), std::move(ressource->contenu));
     }
   }
   auto index = charger_ressource("index.html", embarquees, dossier_secours);
   if (!index) return {404, std::string(TYPE_TEXTE), "index.html introuvable"};
-  if (!avec_marqueur) return {200, std::string(TYPE_HTML), std::move(index->contenu)};
-  return {200, std::string(TYPE_HTML), inserer_marqueur(index->contenu)};
+  if (!avec_marqueur) return trouve("/index.html", std::string(TYPE_HTML), std::move(index->contenu));
+  // Keyed apart from "/index.html", which is sent without the marker.
+  return trouve("", std::string(TYPE_HTML), inserer_marqueur(index->contenu));
 }
 
 }  // namespace okapix::http

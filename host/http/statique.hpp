@@ -4,6 +4,8 @@
 // marker the LAN server adds to that page.
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +36,25 @@ bool est_route_index(std::string_view chemin);
 // "</head>", or in front of the page when it has none.
 std::string inserer_marqueur(std::string_view page);
 
+// Interface files as shared pieces, so that each is compressed once for as
+// long as its content stays the same. Holds at most CAPACITE files (the
+// interface has far fewer); past that it starts afresh.
+class CacheMorceaux {
+ public:
+  static constexpr std::size_t CAPACITE = 256;
+  MorceauPartage partager(const std::string& cle, std::string contenu);
+
+ private:
+  std::mutex verrou_;
+  std::map<std::string, MorceauPartage> morceaux_;
+};
+
 // GET or HEAD of a path that is not an API route: index routes and addresses
 // of the single-page interface get index.html (with the collaborator marker
-// when `avec_marqueur`), file paths get the file.
+// when `avec_marqueur`), file paths get the file. With a cache, a found file
+// is answered from it.
 ReponseHttp repondre_interface(std::string_view chemin, const LectureRessource* embarquees,
                                const std::optional<std::filesystem::path>& dossier_secours,
-                               bool avec_marqueur = true);
+                               bool avec_marqueur = true, CacheMorceaux* cache = nullptr);
 
 }  // namespace okapix::http

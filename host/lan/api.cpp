@@ -79,7 +79,7 @@ std::string texte_membre(const Json& objet, std::string_view cle) { return texte
 std::string ReponseApi::serialiser() const {
   if (morceaux.empty()) return texte_json(corps);
   std::string texte;
-  for (const auto& morceau : morceaux) texte += *morceau;
+  for (const auto& morceau : morceaux) texte += morceau->texte();
   return texte;
 }
 

@@ -19,12 +19,17 @@ namespace okapix::lan {
 using http::Requete;
 
 struct ReponseApi {
+  ReponseApi() = default;
+  ReponseApi(int statut_, Json corps_) : statut(statut_), corps(std::move(corps_)) {}
+
   int statut = 200;
   Json corps;
   // The body already serialised, as pieces sent one after the other (the large
-  // snapshot answer shares the cached registers instead of copying them);
-  // when there are pieces, `corps` is unused.
-  std::vector<std::shared_ptr<const std::string>> morceaux;
+  // snapshot answer shares the cached registers, and their compressed form,
+  // instead of copying them); when there are pieces, `corps` is unused.
+  std::vector<http::MorceauPartage> morceaux;
+  // Entity tag of the answer (quotes included), empty when none.
+  std::string etiquette;
 
   // The body as one text (tests, fuzzing); the server sends the pieces as they are.
   std::string serialiser() const;

@@ -23,7 +23,7 @@ ReponseApi info(const WifiState& etat) {
   corps["app_version"] = etat.app_version;
   corps["structure_nom"] = texte_ou(etat.structure, "nomOrganisme", "Mon Entreprise");
   corps["revision"] = etat.revision;
-  return {200, std::move(corps), {}};
+  return {200, std::move(corps)};
 }
 
 ReponseApi sel(WifiState& etat, const Requete& requete) {
@@ -35,7 +35,7 @@ ReponseApi sel(WifiState& etat, const Requete& requete) {
   Json corps = Json::object();
   corps["ok"] = true;
   ajouter_acces(corps, *compte);
-  return {200, std::move(corps), {}};
+  return {200, std::move(corps)};
 }
 
 ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t maintenant) {
@@ -70,7 +70,7 @@ ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t ma
   corps["premier_acces"] = membre(*compte, "premier_acces") == true;
   corps["a_mot_de_passe"] = texte_non_vide(*compte, "mot_de_passe_hash_hex");
   corps["sel_hex"] = texte_membre(*compte, "sel_hex");
-  return {200, std::move(corps), {}};
+  return {200, std::move(corps)};
 }
 
 ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t maintenant) {
@@ -149,7 +149,7 @@ ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t ma
   corps["compte"] = compte_public(*compte);
   corps["structure"] = etat.structure;
   corps["revision"] = etat.revision;
-  return {200, std::move(corps), {}};
+  return {200, std::move(corps)};
 }
 
 ReponseApi deconnexion(WifiState& etat, const Requete& requete) {
@@ -158,7 +158,7 @@ ReponseApi deconnexion(WifiState& etat, const Requete& requete) {
   enregistrer_etat(etat);
   Json corps = Json::object();
   corps["ok"] = true;
-  return {200, std::move(corps), {}};
+  return {200, std::move(corps)};
 }
 
 }  // namespace interne

@@ -62,7 +62,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
       corps["erreur"] = "Conflit de version : cette fiche a été modifiée ailleurs.";
       corps["current"] = *existant;
       corps["revision"] = etat.revision;
-      return {409, std::move(corps), {}};
+      return {409, std::move(corps)};
     }
     const std::int64_t precedente = a_base && base > stockee ? base : stockee;
     // The next version must stay a 64-bit number: a base (or a stored version)
@@ -90,7 +90,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
   corps["ok"] = true;
   corps["record"] = std::move(enregistrement);
   corps["revision"] = etat.revision;
-  return {200, std::move(corps), {}};
+  return {200, std::move(corps)};
 }
 
 ReponseApi suppression(WifiState& etat, const Json& corps_requete, const std::string& table,
@@ -110,7 +110,7 @@ ReponseApi suppression(WifiState& etat, const Json& corps_requete, const std::st
   Json corps = Json::object();
   corps["ok"] = true;
   corps["revision"] = etat.revision;
-  return {200, std::move(corps), {}};
+  return {200, std::move(corps)};
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ ReponseApi mutation(WifiState& etat, const Requete& requete, const Json& corps_r
     corps["ok"] = true;
     corps["idempotent"] = true;
     corps["revision"] = etat.revision;
-    return {200, std::move(corps), {}};
+    return {200, std::move(corps)};
   }
   if (type == "upsert") return mise_a_jour(etat, corps_requete, table, op_uuid, utilisateur, force, maintenant);
   if (type == "delete") return suppression(etat, corps_requete, table, op_uuid, utilisateur, maintenant);

@@ -10,15 +10,18 @@ using namespace interne;
 
 namespace {
 
-// The table map as one JSON object, by name, written without copying it.
-std::string tables_en_texte(const WifiState& etat) {
+// From the table map on: `{"name":[...],...},"tombstones":[...]}`, written
+// without copying the registers.
+std::string suite_en_texte(const WifiState& etat) {
   std::string texte = "{";
-  for (const auto& [nom, liste] : etat.tables) {
+  for (const auto& [nom, enregistrements] : etat.tables) {
     if (texte.size() > 1) texte += ',';
     texte += texte_json(Json(nom));
     texte += ':';
-    texte += texte_json(liste);
+    texte += texte_json(enregistrements);
   }
+  texte += R"(},"tombstones":)";
+  texte += texte_json(liste(etat.tombstones));
   texte += '}';
   return texte;
 }
@@ -27,26 +30,30 @@ std::string tables_en_texte(const WifiState& etat) {
 
 namespace interne {
 
-// The collaborators' read of everything: the registers are serialised once
-// per revision, not once per request.
+// The collaborators' read of everything: the registers are serialised (and
+// compressed, when asked) once per revision, not once per request. The tag
+// names the revision and the session's account, the one part of the answer
+// that can change without a new revision (its first-access change), and this
+// process's epoch: a revision number seen before a restart may come back
+// with other data after it, and must not match.
 ReponseApi instantane(WifiState& etat, const Requete& requete, std::int64_t maintenant) {
   auto resultat = authentifier_session(etat, requete.jeton, maintenant);
   if (const auto* r = std::get_if<Refus>(&resultat)) return refus(r->statut, r->message);
   const auto& acceptee = std::get<SessionAcceptee>(resultat);
   auto& cache = etat.cache_instantane;
-  if (cache.revision != etat.revision || !cache.tables || !cache.tombstones) {
-    cache.tables = std::make_shared<const std::string>(tables_en_texte(etat));
-    cache.tombstones = std::make_shared<const std::string>(texte_json(liste(etat.tombstones)));
+  if (cache.revision != etat.revision || !cache.suite) {
+    cache.suite = std::make_shared<const http::Morceau>(suite_en_texte(etat));
     cache.revision = etat.revision;
   }
+  const std::string compte = texte_json(compte_public(acceptee.compte));
+  if (etat.epoque.empty()) etat.epoque = generer_jeton();
   std::string debut = R"({"ok":true,"revision":)" + std::to_string(etat.revision);
   debut += R"(,"structure":)" + texte_json(etat.structure);
-  debut += R"(,"compte":)" + texte_json(compte_public(acceptee.compte));
+  debut += R"(,"compte":)" + compte;
   debut += R"(,"tables":)";
   ReponseApi reponse;
-  reponse.morceaux = {std::make_shared<const std::string>(std::move(debut)), cache.tables,
-                      std::make_shared<const std::string>(R"(,"tombstones":)"), cache.tombstones,
-                      std::make_shared<const std::string>("}")};
+  reponse.morceaux = {std::make_shared<const http::Morceau>(std::move(debut)), cache.suite};
+  reponse.etiquette = '"' + std::to_string(etat.revision) + '-' + empreinte_jeton(etat.epoque + compte).substr(0, 16) + '"';
   return reponse;
 }
 

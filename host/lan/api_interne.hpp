@@ -22,7 +22,7 @@ inline ReponseApi refus(int statut, std::string_view message) {
   Json corps = Json::object();
   corps["ok"] = false;
   corps["erreur"] = message;
-  return {statut, std::move(corps), {}};
+  return {statut, std::move(corps)};
 }
 
 inline const Json& membre(const Json& objet, std::string_view cle) {

@@ -50,13 +50,16 @@ struct WifiState {
   std::string ip = "127.0.0.1";
   std::uint16_t port = 47820;
 
-  // `tables` and `tombstones` as JSON text, made for the revision they were
-  // serialised at (both change only together with a new revision).
+  // The end of the snapshot answer from `tables` on (registers and tombstones
+  // as JSON text), made for the revision it was serialised at: both change
+  // only together with a new revision. Its gzip form is computed at most once.
   struct {
     std::uint64_t revision = 0;
-    std::shared_ptr<const std::string> tables;
-    std::shared_ptr<const std::string> tombstones;
+    http::MorceauPartage suite;
   } cache_instantane;
+  // Random text drawn at the first snapshot answer of this process; part of
+  // every snapshot tag, so no tag survives a restart.
+  std::string epoque;
   // Sign-in throttling, by account id.
   std::map<std::string, TentativesConnexion> tentatives;
   // Folder that stands for %LOCALAPPDATA% when set (test mode, tests);

@@ -24,6 +24,7 @@ struct Partage {
   std::shared_ptr<WifiState> etat;
   std::shared_ptr<const LectureRessource> ressources;
   std::optional<std::filesystem::path> dossier_developpement;
+  std::shared_ptr<http::CacheMorceaux> fichiers;  // the interface's files, compressed once
 };
 
 // Only the embedded interface goes to the LAN, unless a developer names a
@@ -42,7 +43,9 @@ http::ReponseHttp repondre(const http::Requete& requete, const Partage& partage)
     case Route::MethodeRefusee:
       return {405, std::string(http::TYPE_TEXTE), "Method Not Allowed"};
     case Route::Interface: {
-      http::ReponseHttp reponse = http::repondre_interface(requete.chemin, partage.ressources.get(), partage.dossier_developpement);
+      http::ReponseHttp reponse = http::repondre_interface(requete.chemin, partage.ressources.get(),
+                                                                  partage.dossier_developpement, true,
+                                                                  partage.fichiers.get());
       reponse.tete_seule = requete.methode == "HEAD";
       return reponse;
     }
@@ -55,6 +58,7 @@ http::ReponseHttp repondre(const http::Requete& requete, const Partage& partage)
       http::ReponseHttp reponse{api.statut, std::string(http::TYPE_JSON), {}};
       if (api.morceaux.empty()) reponse.corps = api.serialiser();
       else reponse.morceaux = std::move(api.morceaux);
+      reponse.etiquette = std::move(api.etiquette);
       return reponse;
     }
   }
@@ -105,7 +109,8 @@ std::variant<http::Ecoute, std::string> ouvrir_ecoute(const std::string& adresse
 std::optional<std::string> lancer_boucle_acceptation(const WifiRuntime& runtime, http::Descripteur ecoute) {
   runtime.ecoute->boucles.fetch_add(1);
   const std::uint64_t generation = runtime.ecoute->generation.load();
-  const Partage partage{runtime.verrou, runtime.etat, runtime.ressources, dossier_developpement()};
+  const Partage partage{runtime.verrou, runtime.etat, runtime.ressources, dossier_developpement(),
+                         std::make_shared<http::CacheMorceaux>()};
   auto gerer = std::make_shared<const http::Gestionnaire>(
       [partage](const http::Requete& requete) { return repondre(requete, partage); });
   try {

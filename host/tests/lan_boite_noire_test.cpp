@@ -292,6 +292,113 @@ TEST(LanBoiteNoire, DuCollaborateurAuPosteEtRetour) {
   EXPECT_FALSE(envoyer(l.port, "GET", "/api/wifi/info").recue);
 }
 
+std::string entete(const ReponseBrute& r, const std::string& nom) {
+  const auto it = r.entetes.find(nom);
+  return it == r.entetes.end() ? std::string() : it->second;
+}
+
+// A collaborator's refresh: a tag naming what it holds, 304 when it holds the
+// current answer, gzip when asked for, and the session checked before any 304.
+TEST(LanBoiteNoire, RafraichissementEtiquetteEtGzip) {
+  Installation installation;
+  const auto dist = installation.racine.chemin() / "dist";
+  std::string script;
+  for (int i = 0; i < 400; ++i) script += "export const valeur" + std::to_string(i) + " = 'texte';\n";
+  for (const char* nom : {"gros.js", "image.png", "police.woff2"}) ecrire(dist / nom, script);
+  Lance l = lancer(installation, port_libre(), {"OKAPIX_UI_DEV_DIR=" + dist.string()});
+  ASSERT_NE(l.port, 0);
+  const auto jeton_de = [&](const char* identifiant, const char* pin, const char* mdp) {
+    const ReponseBrute r = envoyer(l.port, "POST", "/api/wifi/login",
+                                   Json{{"identifiant", identifiant}, {"pin_hash_hex", pin}, {"mot_de_passe_hash_hex", mdp}}.dump());
+    EXPECT_EQ(r.statut, 200) << r.corps;
+    return Json::parse(r.corps, nullptr, false).value("token", std::string());
+  };
+  const std::string jeton = jeton_de("bakary", "pin2", "mdp2");
+  // A record large enough for the answer to be worth compressing.
+  const auto ajouter = [&](const std::string& op) {
+    const ReponseBrute r =
+        envoyer(l.port, "POST", "/api/wifi/mutate",
+                upsert(op, Json{{"id", op}, {"observations", std::string(3000, 'o')}}, 0).dump(), jeton);
+    ASSERT_EQ(r.statut, 200) << r.corps;
+  };
+  ajouter("op-grand-1");
+  const std::string gzip = "Accept-Encoding: gzip, deflate, br\r\n";
+  const auto lire = [&](const std::string& jeton_session, const std::string& entetes) {
+    return envoyer(l.port, "GET", "/api/wifi/snapshot", "", jeton_session, entetes);
+  };
+
+  const ReponseBrute simple = lire(jeton, "");
+  ASSERT_EQ(simple.statut, 200) << simple.corps;
+  const std::string etiquette = entete(simple, "etag");
+  EXPECT_TRUE(std::regex_match(etiquette, std::regex(R"("[0-9]+-[0-9a-f]{16}")"))) << etiquette;
+  EXPECT_TRUE(etiquette.starts_with("\"" + std::to_string(Json::parse(simple.corps)["revision"].get<int>()) + "-"));
+  EXPECT_EQ(entete(simple, "content-encoding"), "");
+  EXPECT_EQ(entete(simple, "vary"), "Accept-Encoding");
+
+  const ReponseBrute compresse = lire(jeton, gzip);
+  ASSERT_EQ(compresse.statut, 200);
+  EXPECT_EQ(entete(compresse, "content-encoding"), "gzip");
+  EXPECT_EQ(entete(compresse, "vary"), "Accept-Encoding");
+  EXPECT_EQ(entete(compresse, "etag"), etiquette);
+  EXPECT_EQ(entete(compresse, "content-length"), std::to_string(compresse.corps.size()));
+  EXPECT_LT(compresse.corps.size(), simple.corps.size());
+  EXPECT_EQ(gunzip(compresse.corps), simple.corps);
+
+  const ReponseBrute refuse = lire(jeton, "Accept-Encoding: gzip;q=0, identity\r\n");
+  EXPECT_EQ(entete(refuse, "content-encoding"), "");
+  EXPECT_EQ(refuse.corps, simple.corps);
+
+  // What the client holds: 304, no body, the same tag.
+  const ReponseBrute inchange = lire(jeton, gzip + "If-None-Match: " + etiquette + "\r\n");
+  EXPECT_EQ(inchange.statut, 304);
+  EXPECT_TRUE(inchange.corps.empty());
+  EXPECT_EQ(entete(inchange, "etag"), etiquette);
+  EXPECT_EQ(inchange.entetes.count("content-length"), 0u);
+  EXPECT_EQ(inchange.lignes_tete[0], "HTTP/1.1 304 Not Modified");
+
+  // Another account at the same revision sees another answer: its own account.
+  const std::string jeton_gestion = jeton_de("Awa.Diop", "pin1", "mdp1");
+  const ReponseBrute autre = lire(jeton_gestion, "If-None-Match: " + etiquette + "\r\n");
+  EXPECT_EQ(autre.statut, 200);
+  EXPECT_NE(entete(autre, "etag"), etiquette);
+  EXPECT_EQ(Json::parse(autre.corps)["compte"]["identifiant"], "Awa.Diop");
+
+  // A change: a new tag, and the old one gets the new data.
+  ajouter("op-grand-2");
+  const ReponseBrute change = lire(jeton, gzip + "If-None-Match: " + etiquette + "\r\n");
+  ASSERT_EQ(change.statut, 200);
+  EXPECT_NE(entete(change, "etag"), etiquette);
+  const auto apres = gunzip(change.corps);
+  ASSERT_TRUE(apres);
+  EXPECT_EQ(Json::parse(*apres)["tables"]["module1_artistes"].back()["id"], "op-grand-2");
+
+  // Interface files: text compressed (HEAD announces the same), images and fonts as they are.
+  const ReponseBrute js = envoyer(l.port, "GET", "/gros.js", "", "", gzip);
+  EXPECT_EQ(entete(js, "content-encoding"), "gzip");
+  EXPECT_EQ(gunzip(js.corps), script);
+  const ReponseBrute js_tete = envoyer(l.port, "HEAD", "/gros.js", "", "", gzip);
+  EXPECT_EQ(entete(js_tete, "content-encoding"), "gzip");
+  EXPECT_EQ(entete(js_tete, "content-length"), std::to_string(js.corps.size()));
+  EXPECT_TRUE(js_tete.corps.empty());
+  for (const char* fichier : {"/image.png", "/police.woff2"}) {
+    const ReponseBrute r = envoyer(l.port, "GET", fichier, "", "", gzip);
+    EXPECT_EQ(r.statut, 200) << fichier;
+    EXPECT_EQ(entete(r, "content-encoding"), "") << fichier;
+    EXPECT_EQ(r.corps, script) << fichier;
+  }
+
+  // The session is checked before the tag: a revoked one never gets 304.
+  const std::string etiquette_actuelle = entete(change, "etag");
+  ASSERT_EQ(lire(jeton, "If-None-Match: " + etiquette_actuelle + "\r\n").statut, 304);
+  EXPECT_EQ(*l.processus->commande("revoquer " + jeton), R"({"ok":true})");
+  const ReponseBrute revoque = lire(jeton, "If-None-Match: " + etiquette_actuelle + "\r\n");
+  EXPECT_EQ(revoque.statut, 401);
+  EXPECT_EQ(Json::parse(revoque.corps)["erreur"], "Session révoquée par le Propriétaire.");
+  const ReponseBrute sans_jeton = lire("", "If-None-Match: *\r\n");
+  EXPECT_EQ(sans_jeton.statut, 401);
+  EXPECT_EQ(Json::parse(sans_jeton.corps)["erreur"], "Jeton de session manquant.");
+}
+
 TEST(LanBoiteNoire, SessionsGardeesAuRedemarrageFinSurSigterm) {
   Installation installation;
   const std::uint16_t port = port_libre();

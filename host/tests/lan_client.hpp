@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -66,6 +67,10 @@ inline std::uint16_t port_libre() {
 
 // Holds a listening socket on 127.0.0.1:port; false when it was already taken.
 inline bool occuper(Socket& s, std::uint16_t port) {
+  // Closed connections of earlier tests may linger on the port in TIME_WAIT:
+  // they must not keep this listener out.
+  const int oui = 1;
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
   sockaddr_in a = boucle_locale(port);
   return ::bind(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s.fd(), 1) == 0;
 }
@@ -126,12 +131,36 @@ inline ReponseBrute envoyer_brut(std::uint16_t port, const std::string& octets,
   return lire_jusqu_a_fermeture(s, limite);
 }
 
+// `entetes`: further header lines, each ending with CR LF.
 inline ReponseBrute envoyer(std::uint16_t port, const std::string& methode, const std::string& cible,
-                            const std::string& corps = "", const std::string& jeton = "") {
-  std::string requete = methode + " " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+                            const std::string& corps = "", const std::string& jeton = "",
+                            const std::string& entetes = "") {
+  std::string requete = methode + " " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + entetes;
   if (!jeton.empty()) requete += "Authorization: Bearer " + jeton + "\r\n";
   if (!corps.empty()) requete += "Content-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n";
   return envoyer_brut(port, requete + "\r\n" + corps);
+}
+
+// zlib's gzip reader: the whole stream, its CRC and length checked; nothing
+// when the stream is damaged, incomplete or followed by extra bytes.
+inline std::optional<std::string> gunzip(const std::string& octets) {
+  z_stream flux{};
+  if (inflateInit2(&flux, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+  flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(octets.data()));
+  flux.avail_in = static_cast<uInt>(octets.size());
+  std::string sortie;
+  char tampon[16384];
+  int etat = Z_OK;
+  while (etat == Z_OK) {
+    flux.next_out = reinterpret_cast<Bytef*>(tampon);
+    flux.avail_out = sizeof tampon;
+    etat = inflate(&flux, Z_NO_FLUSH);
+    sortie.append(tampon, sizeof tampon - flux.avail_out);
+  }
+  const bool complet = etat == Z_STREAM_END && flux.avail_in == 0;
+  inflateEnd(&flux);
+  if (!complet) return std::nullopt;
+  return sortie;
 }
 
 // The server-only program with pipes on its standard input and output.

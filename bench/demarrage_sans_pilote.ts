@@ -4,6 +4,8 @@
 // a fresh data folder and five on a used one (owner account, 5 × 2,000 records with their
 // journal, filled once beforehand through WebKitWebDriver), one warm-up run not counted.
 // Run under Xvfb: bash bench/demarrage_sans_pilote.sh
+// To compare builds on a busy machine, OKAPIX_BINAIRES="avant=/a/okapix-folkora,après=/b/okapix-folkora"
+// alternates their runs, so that a slower moment weighs on each alike.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -27,9 +29,9 @@ interface Essai {
 }
 
 /** Starts the executable, waits for its report line, then ends it. */
-async function essai(env: Record<string, string>): Promise<Essai> {
+async function essai(binaire: string, env: Record<string, string>): Promise<Essai> {
   const debut = performance.now();
-  const application = spawn(BINAIRE, [], {
+  const application = spawn(binaire, [], {
     env: { ...process.env, ...env, OKAPIX_MESURE_DEMARRAGE: '1' },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
@@ -77,21 +79,29 @@ function resume(nom: string, essais: Essai[]): string {
   ].join('\n');
 }
 
+const binaires = (process.env.OKAPIX_BINAIRES ?? `exécutable=${BINAIRE}`).split(',').map((paire) => {
+  const [nom, ...chemin] = paire.split('=');
+  return { nom, chemin: chemin.join('='), neufs: [] as Essai[], utilises: [] as Essai[] };
+});
+
 const dossier = mkdtempSync(join(tmpdir(), 'okapix-demarrage-'));
 const commun = { USERPROFILE: join(dossier, 'profil'), LOCALAPPDATA: join(dossier, 'local') };
 try {
   const utilise = { ...commun, OKAPIX_DATA_DIR: join(dossier, 'utilise') };
   console.log(`Dossier utilisé : ${await remplirDossier(utilise, PAR_MODULE, build)} (par WebKitWebDriver)`);
-  await essai({ ...commun, OKAPIX_DATA_DIR: join(dossier, 'chauffe') });
-  const neufs: Essai[] = [];
-  const utilises: Essai[] = [];
-  // Alternated, so that a slower moment of the machine weighs on both.
+  for (const b of binaires) await essai(b.chemin, { ...commun, OKAPIX_DATA_DIR: join(dossier, `chauffe-${b.nom}`) });
+  // Alternated, so that a slower moment of the machine weighs on every case.
   for (let i = 0; i < ESSAIS; i += 1) {
-    neufs.push(await essai({ ...commun, OKAPIX_DATA_DIR: join(dossier, `neuf-${i}`) }));
-    utilises.push(await essai(utilise));
+    for (const b of binaires) {
+      b.neufs.push(await essai(b.chemin, { ...commun, OKAPIX_DATA_DIR: join(dossier, `neuf-${b.nom}-${i}`) }));
+      b.utilises.push(await essai(b.chemin, utilise));
+    }
   }
-  console.log(resume('Dossier de données neuf', neufs));
-  console.log(resume(`Dossier utilisé (${PAR_MODULE} enregistrements par module)`, utilises));
+  for (const b of binaires) {
+    console.log(`== ${b.nom} : ${b.chemin}`);
+    console.log(resume('Dossier de données neuf', b.neufs));
+    console.log(resume(`Dossier utilisé (${PAR_MODULE} enregistrements par module)`, b.utilises));
+  }
   console.log(`Charge moyenne de la machine : ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 } finally {
   rmSync(dossier, { recursive: true, force: true });

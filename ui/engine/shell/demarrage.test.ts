@@ -1,6 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { viderBase } from '../../test-setup';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { Compte } from '../../security/accounts';
-import { deciderSession } from './demarrage';
+import { CATALOGUE, type EnregistrementModule } from '../catalogue';
+import { tableModule } from '../db';
+import { compterEnregistrements, deciderSession } from './demarrage';
 
 const compte = (id: string, actif = true): Compte => ({
   id,
@@ -27,5 +30,24 @@ describe('start-up decision', () => {
   ])('%s', (_, liste, uid, attendu, verrouille, raison) => {
     const d = deciderSession(liste as Compte[], uid);
     expect([d.compte?.id ?? null, d.verrouille, d.raison]).toEqual([attendu, verrouille, raison]);
+  });
+});
+
+describe('compterEnregistrements', () => {
+  beforeEach(viderBase);
+
+  const enregistrement = (id: string, est_formation: boolean | undefined) =>
+    ({ id, est_formation }) as unknown as EnregistrementModule;
+
+  it("counts each module's records, training records left out, empty modules at 0", async () => {
+    const [premier, second] = CATALOGUE;
+    await tableModule(premier.table).bulkPut([
+      enregistrement('a', false),
+      enregistrement('b', undefined),
+      enregistrement('c', true),
+    ]);
+    await tableModule(second.table).bulkPut([enregistrement('d', true)]);
+    const attendus = Object.fromEntries(CATALOGUE.map((m) => [m.id, m === premier ? 2 : 0]));
+    expect(await compterEnregistrements()).toEqual(attendus);
   });
 });

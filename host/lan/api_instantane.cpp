@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "host/lan/etat_fichier.hpp"
+
 namespace okapix::lan {
 
 using namespace interne;
@@ -86,15 +88,7 @@ void appliquer_snapshot(WifiState& etat, Json snapshot) {
     std::map<std::string, Json> tables;
     for (auto& [nom, contenu] : v.items()) tables[nom] = std::move(contenu);
     // Accepted changes stay visible until the host has taken them.
-    for (const Json& m : etat.mutations) {
-      const std::string table = texte_membre(m, "table");
-      const std::string type = texte_membre(m, "type");
-      if (type == "upsert") {
-        poser_enregistrement(tables[table], membre(m, "record"));
-      } else if (type == "delete") {
-        if (const auto it = tables.find(table); it != tables.end()) retirer_enregistrements(it->second, texte_membre(m, "id"));
-      }
-    }
+    for (const Json& m : etat.mutations) poser_mutation(tables, m);
     etat.tables = std::move(tables);
   }
   if (Json v = prendre("tombstones"); v.is_array()) {
@@ -117,7 +111,11 @@ Json etat_json(const WifiState& etat, bool actif, std::int64_t maintenant) {
 Json tirer_mutations(WifiState& etat, std::int64_t maintenant) {
   Json corps = Json::object();
   corps["mutations"] = liste(etat.mutations);
+  const bool tirees = !etat.mutations.empty();
   etat.mutations.clear();
+  // The file keeps the queue until the host has it: saved without it, so
+  // that a restart does not hand the same changes over twice.
+  if (tirees) enregistrer_etat(etat);
   corps["comptes_maj"] = etat.comptes_modifies ? liste(etat.comptes) : Json();
   etat.comptes_modifies = false;
   corps["invitations_maj"] = etat.invitations_modifiees ? liste(etat.invitations) : Json();

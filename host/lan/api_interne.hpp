@@ -2,6 +2,7 @@
 // Helpers shared by the API's endpoint groups (sign-in and invitations,
 // records, snapshot and pull). Internal to the LAN library.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,18 @@ inline void retirer_enregistrements(Json& table, const std::string& id) {
     if (!meme_id(element, id)) reste.push_back(std::move(element));
   }
   table = std::move(reste);
+}
+
+// A queued mutation laid over the table map, as the collaborators must see it
+// until the host has taken it and published a snapshot that holds it.
+inline void poser_mutation(std::map<std::string, Json>& tables, const Json& mutation) {
+  const std::string table = texte_membre(mutation, "table");
+  const std::string type = texte_membre(mutation, "type");
+  if (type == "upsert") {
+    poser_enregistrement(tables[table], membre(mutation, "record"));
+  } else if (type == "delete") {
+    if (const auto it = tables.find(table); it != tables.end()) retirer_enregistrements(it->second, texte_membre(mutation, "id"));
+  }
 }
 
 inline void retirer_tombstones(WifiState& etat, const std::string& table, const std::string& id) {

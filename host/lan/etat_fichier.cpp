@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/base/texte.hpp"
-#include "host/lan/api.hpp"
+#include "host/lan/api_interne.hpp"
 #include "host/lan/sessions.hpp"
 
 namespace okapix::lan {
@@ -58,6 +58,9 @@ void enregistrer_etat(const WifiState& etat) {
   for (const std::string& op : etat.applied_op_uuids) operations.push_back(op);
   contenu["applied_op_uuids"] = std::move(operations);
   contenu["revision"] = etat.revision;
+  // Accepted changes the host has not pulled yet: an answer `ok: true` is a
+  // promise that they reach it, whatever becomes of this process.
+  contenu["mutations"] = Json(etat.mutations);
   // Invalid UTF-8 (never expected here) is replaced rather than thrown.
   const std::string texte = contenu.dump(-1, ' ', false, Json::error_handler_t::replace);
 
@@ -105,11 +108,25 @@ void charger_etat(WifiState& etat, std::int64_t maintenant) {
       if (op.is_string()) etat.applied_op_uuids.push_back(op.get<std::string>());
     }
   }
+  bool reprises = false;
+  if (const auto it = contenu.find("mutations"); it != contenu.end() && it->is_array()) {
+    for (const Json& mutation : *it) {
+      const std::string op = mutation.is_object() ? texte_membre(mutation, "op_uuid") : std::string();
+      const bool deja = std::any_of(etat.mutations.begin(), etat.mutations.end(),
+                                    [&](const Json& m) { return texte_membre(m, "op_uuid") == op; });
+      if (op.empty() || deja) continue;
+      interne::poser_mutation(etat.tables, mutation);
+      etat.mutations.push_back(mutation);
+      reprises = true;
+    }
+  }
   if (const auto it = contenu.find("revision"); it != contenu.end()) {
     if (const auto revision = entier(*it); revision && *revision >= 0) {
       etat.revision = std::max(etat.revision, static_cast<std::uint64_t>(*revision));
     }
   }
+  // The registers changed: a new revision, so that no cached answer outlives them.
+  if (reprises) ++etat.revision;
 }
 
 }  // namespace okapix::lan

@@ -50,7 +50,8 @@ TEST(LanFichierEtat, EcritApresConnexionMutationEtRevocationSeulement) {
   const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
   ASSERT_TRUE(std::filesystem::exists(chemin));
   Json contenu = Json::parse(lire(chemin));
-  EXPECT_EQ(contenu.size(), 3u);
+  EXPECT_EQ(contenu.size(), 4u);
+  EXPECT_EQ(contenu["mutations"], Json::array());
   EXPECT_EQ(contenu["sessions"][0]["token_sha256"], empreinte_jeton(jeton));
   // The token itself is never written.
   EXPECT_EQ(lire(chemin).find(jeton), std::string::npos);
@@ -110,12 +111,41 @@ TEST(LanFichierEtat, RedemarrageReprendSessionsOperationsEtRevision) {
   ASSERT_EQ(apres.sessions.size(), 1u);  // the revoked one is dropped
   EXPECT_EQ(apres.sessions[0]["token_sha256"], empreinte_jeton(actif));
   EXPECT_EQ(apres.applied_op_uuids, std::deque<std::string>{"u1"});
-  EXPECT_EQ(apres.revision, 8u);
+  EXPECT_EQ(apres.revision, 9u);  // 8 saved, then one for the unpulled change taken back
 
   // The repeated operation stays idempotent across the restart.
   WifiState relance = redemarrer(e, T0 + 1000);
   EXPECT_EQ(appeler(relance, Route::Mutate, upsert("u1", Json{{"id", "n"}}, 0), actif, T0 + 1000).corps["idempotent"],
             true);
+}
+
+// An answer `ok: true` promises that the change reaches the host: the queue
+// not yet pulled survives a sudden end of the program, is shown to the
+// collaborators again, and is handed over once only.
+TEST(LanFichierEtat, FileNonTireeSurvitAUnArretBrutal) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "n1"}, {"nom", "Nouveau"}}, 0), jeton).statut, 200);
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, suppression("d1", "r3"), jeton).statut, 200);
+  const Json file = Json(e.etat.mutations);
+  const std::uint64_t revision_avant = e.etat.revision;
+
+  WifiState apres = redemarrer(e, T0 + 1000);
+  EXPECT_EQ(Json(apres.mutations), file);
+  EXPECT_GT(apres.revision, revision_avant);
+  const ReponseApi lecture = appeler(apres, Route::Snapshot, Json(), jeton, T0 + 1000);
+  ASSERT_EQ(lecture.statut, 200);
+  EXPECT_EQ(lecture.corps["tables"]["module1_artistes"], Json::array({file[0]["record"]}));
+  // A change sent again after the cut answer is recognised, not applied twice.
+  EXPECT_EQ(appeler(apres, Route::Mutate, upsert("u1", Json{{"id", "n1"}}, 0), jeton, T0 + 1000).corps["idempotent"],
+            true);
+  // A second start in the same process reads the file again: no second copy.
+  charger_etat(apres, T0 + 1000);
+  EXPECT_EQ(apres.mutations.size(), 2u);
+
+  // Pulled, the changes leave the file: a later restart does not hand them over again.
+  EXPECT_EQ(tirer_mutations(apres, T0 + 1000)["mutations"], file);
+  EXPECT_TRUE(redemarrer(e, T0 + 2000).mutations.empty());
 }
 
 struct CasRedemarrage {

@@ -8,6 +8,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { demarrerServeurLan, type ServeurLan } from '../sharing/serveurLan.test-utils';
 import {
+  ARGUMENTS_CHROMIUM,
+  CHROMIUM,
   MESSAGE_HORS_LIGNE,
   MODULE_ESSAI,
   connexionDirecte,
@@ -28,7 +30,11 @@ const COMPTE = {
   motDePasse: 'raphia-2026',
 } as const;
 const ROCH = { nom: 'M. Roch Bikindou', id: 'membre-1', telephone: '+242 06 100 00 01 · Bacongo' };
-const FLORE = { nom: 'Mlle Flore Mabiala', id: 'membre-2', telephone: '+242 05 100 00 02 · Makélékélé' };
+const FLORE = {
+  nom: 'Mlle Flore Mabiala',
+  id: 'membre-2',
+  telephone: '+242 05 100 00 02 · Makélékélé',
+};
 
 interface MutationTiree {
   type: string;
@@ -47,13 +53,15 @@ test.describe('file hors ligne durable', () => {
   const tirees: MutationTiree[] = [];
 
   const tirer = async () => {
-    tirees.push(...(JSON.parse(await serveur!.commande('tirer')) as { mutations: MutationTiree[] }).mutations);
+    tirees.push(
+      ...(JSON.parse(await serveur!.commande('tirer')) as { mutations: MutationTiree[] }).mutations,
+    );
   };
 
   const ouvrirNavigateur = async (): Promise<Page> => {
     contexte = await chromium.launchPersistentContext(join(dossier, 'profil'), {
-      executablePath: '/usr/bin/chromium',
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+      executablePath: CHROMIUM,
+      args: ARGUMENTS_CHROMIUM,
       viewport: { width: 1280, height: 800 },
       locale: 'fr-FR',
     });
@@ -112,7 +120,9 @@ test.describe('file hors ligne durable', () => {
     await expect(bandeau(page)).toContainText('Hors ligne (brouillons locaux actifs)');
 
     coupure = true;
-    await expect(bandeau(page).locator('strong')).toHaveText('· 1 opération(s) en attente', { timeout: 15_000 });
+    await expect(bandeau(page).locator('strong')).toHaveText('· 1 opération(s) en attente', {
+      timeout: 15_000,
+    });
     expect(envois).toBeGreaterThanOrEqual(2);
     expect((await fileStockee(page)).map((m) => m.op_uuid)).toEqual([file[1].op_uuid]);
     await tirer();
@@ -123,16 +133,28 @@ test.describe('file hors ligne durable', () => {
     expect(await fileStockee(page)).toEqual([]);
     await tirer();
 
-    expect(tirees.map((m) => [m.type, m.op_uuid, m.utilisateur, m.record?.id, m.record?.telephone_membre])).toEqual([
+    expect(
+      tirees.map((m) => [
+        m.type,
+        m.op_uuid,
+        m.utilisateur,
+        m.record?.id,
+        m.record?.telephone_membre,
+      ]),
+    ).toEqual([
       ['upsert', file[0].op_uuid, COMPTE.identifiant, ROCH.id, ROCH.telephone],
       ['upsert', file[1].op_uuid, COMPTE.identifiant, FLORE.id, FLORE.telephone],
     ]);
     // The server's copy: each record changed once (version 2), no record added.
     const vue = await page.evaluate(async () => {
       const r = await fetch('/api/wifi/snapshot', {
-        headers: { Authorization: `Bearer ${sessionStorage.getItem('okapix-wifi-secondary-token') ?? ''}` },
+        headers: {
+          Authorization: `Bearer ${sessionStorage.getItem('okapix-wifi-secondary-token') ?? ''}`,
+        },
       });
-      return (await r.json()) as { tables: Record<string, { id: string; version_enregistrement: number }[]> };
+      return (await r.json()) as {
+        tables: Record<string, { id: string; version_enregistrement: number }[]>;
+      };
     });
     expect(vue.tables[MODULE_ESSAI.table].map((r) => [r.id, r.version_enregistrement])).toEqual([
       ['membre-1', 2],

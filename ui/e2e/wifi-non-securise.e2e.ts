@@ -5,7 +5,15 @@ import { chromium, expect, test, type Browser } from '@playwright/test';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { MODULE_ESSAI, connexionDirecte, fichesEssai, ligneFiche, modifierFiche, ouvrirModule } from './desktop/collaborateur';
+import {
+  ARGUMENTS_CHROMIUM,
+  MODULE_ESSAI,
+  connexionDirecte,
+  fichesEssai,
+  ligneFiche,
+  modifierFiche,
+  ouvrirModule,
+} from './desktop/collaborateur';
 import { chromiumDansEspace, creerEspaceReseau, type EspaceReseau } from './desktop/espace-reseau';
 import type { ServeurLan } from '../sharing/serveurLan.test-utils';
 import { compteStocke, demarrerServeurDansEspace, instantaneEssai } from './desktop/serveur-seul';
@@ -41,7 +49,7 @@ test.describe('collaborateur hors contexte sécurisé', () => {
     ));
     navigateur = await chromium.launch({
       executablePath: chromiumDansEspace(espace, dossier),
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+      args: ARGUMENTS_CHROMIUM,
     });
   });
 
@@ -53,7 +61,10 @@ test.describe('collaborateur hors contexte sécurisé', () => {
   });
 
   test('signs in with hashes computed in plain JavaScript and saves a record that reaches the server', async () => {
-    const page = await navigateur!.newPage({ viewport: { width: 1280, height: 800 }, locale: 'fr-FR' });
+    const page = await navigateur!.newPage({
+      viewport: { width: 1280, height: 800 },
+      locale: 'fr-FR',
+    });
     await page.goto(`http://${ADRESSE}:${port}/`);
     await expect(page.getByRole('heading', { name: "Rejoindre l'équipe" })).toBeVisible();
     expect(
@@ -69,7 +80,10 @@ test.describe('collaborateur hors contexte sécurisé', () => {
     await modifierFiche(page, 'M. Roch Bikindou', '+242 06 500 00 00 · Mfilou');
     await expect(ligneFiche(page, 'M. Roch Bikindou')).toContainText('+242 06 500 00 00 · Mfilou');
 
-    const tirage = JSON.parse(await serveur!.commande('tirer')) as { mutations: unknown[]; comptes_maj: unknown };
+    const tirage = JSON.parse(await serveur!.commande('tirer')) as {
+      mutations: unknown[];
+      comptes_maj: unknown;
+    };
     expect(tirage.mutations).toEqual([
       expect.objectContaining({
         type: 'upsert',

@@ -9,6 +9,16 @@ export const MESSAGE_HORS_LIGNE =
   'Hors ligne : opération mise en brouillon local et sera synchronisée au retour du Wi-Fi.';
 export const CLE_FILE = 'okapix-wifi-offline-queue';
 
+/** Debian's Chromium, headless, as the other browser tests start it. */
+export const CHROMIUM = '/usr/bin/chromium';
+export const ARGUMENTS_CHROMIUM = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--no-first-run',
+  '--disable-background-networking',
+];
+
 /** The module's example records with the bookkeeping of stored records. */
 export function fichesEssai(): Record<string, unknown>[] {
   return MODULE1.exemples.map((e, i) => ({
@@ -39,14 +49,22 @@ export async function connexionDirecte(
 }
 
 export async function ouvrirModule(page: Page): Promise<void> {
-  await page.getByRole('navigation', { name: 'Navigation principale' }).getByRole('button', { name: MODULE1.nom }).click();
+  await page
+    .getByRole('navigation', { name: 'Navigation principale' })
+    .getByRole('button', { name: MODULE1.nom })
+    .click();
   await page.getByRole('heading', { level: 1, name: MODULE1.nom }).waitFor();
 }
 
-export const ligneFiche = (page: Page, nom: string) => page.locator('table.liste-module tbody tr', { hasText: nom });
+export const ligneFiche = (page: Page, nom: string) =>
+  page.locator('table.liste-module tbody tr', { hasText: nom });
 
 /** Opens the edit form of the artist's row and types a new telephone (not saved yet). */
-export async function preparerModification(page: Page, nom: string, telephone: string): Promise<void> {
+export async function preparerModification(
+  page: Page,
+  nom: string,
+  telephone: string,
+): Promise<void> {
   await ligneFiche(page, nom).getByRole('button', { name: 'Modifier' }).click();
   await page.getByRole('heading', { name: `Modifier — ${MODULE1.objetCentral}` }).waitFor();
   await page.getByLabel(TELEPHONE, { exact: true }).fill(telephone);
@@ -66,5 +84,8 @@ export async function modifierFiche(
 
 /** The offline queue as the page stores it. */
 export function fileStockee(page: Page): Promise<{ op_uuid: string; record?: { id: string } }[]> {
-  return page.evaluate((cle) => JSON.parse(localStorage.getItem(cle) ?? '[]') as { op_uuid: string }[], CLE_FILE);
+  return page.evaluate(
+    (cle) => JSON.parse(localStorage.getItem(cle) ?? '[]') as { op_uuid: string }[],
+    CLE_FILE,
+  );
 }

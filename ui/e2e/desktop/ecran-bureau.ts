@@ -50,15 +50,30 @@ async function attendreElement(
   }
 }
 
-export function champ(session: SessionDesktop, libelle: string, dans?: string, delaiMs = 10_000): Promise<ElementWeb> {
+export function champ(
+  session: SessionDesktop,
+  libelle: string,
+  dans?: string,
+  delaiMs = 10_000,
+): Promise<ElementWeb> {
   return attendreElement(session, CHAMP, [libelle, dans ?? null], delaiMs);
 }
 
-export function bouton(session: SessionDesktop, nom: string, dans?: string, delaiMs = 10_000): Promise<ElementWeb> {
+export function bouton(
+  session: SessionDesktop,
+  nom: string,
+  dans?: string,
+  delaiMs = 10_000,
+): Promise<ElementWeb> {
   return attendreElement(session, BOUTON, [nom, dans ?? null], delaiMs);
 }
 
-export async function remplir(session: SessionDesktop, libelle: string, valeur: string, dans?: string): Promise<void> {
+export async function remplir(
+  session: SessionDesktop,
+  libelle: string,
+  valeur: string,
+  dans?: string,
+): Promise<void> {
   await session.saisir(await champ(session, libelle, dans), valeur);
 }
 
@@ -84,12 +99,23 @@ export async function attendreVrai(
     }
     await attendre(100);
   }
-  throw new Error(`Condition jamais remplie en ${delaiMs} ms : ${script} ${JSON.stringify(args)} → ${String(dernier)}`);
+  throw new Error(
+    `Condition jamais remplie en ${delaiMs} ms : ${script} ${JSON.stringify(args)} → ${String(dernier)}`,
+  );
 }
 
 /** Waits until the page's visible text contains `texte`. */
-export function attendreTexte(session: SessionDesktop, texte: string, delaiMs = 10_000): Promise<void> {
-  return attendreVrai(session, 'return document.body.innerText.replace(/\\s+/g, " ").includes(arguments[0])', [texte], delaiMs);
+export function attendreTexte(
+  session: SessionDesktop,
+  texte: string,
+  delaiMs = 10_000,
+): Promise<void> {
+  return attendreVrai(
+    session,
+    'return document.body.innerText.replace(/\\s+/g, " ").includes(arguments[0])',
+    [texte],
+    delaiMs,
+  );
 }
 
 /** The visible text of the first element matching a selector (empty when none). */
@@ -101,7 +127,10 @@ export function texte(session: SessionDesktop, selecteur: string): Promise<strin
 }
 
 /** Every record of one table of the application's database, read with the plain IndexedDB API. */
-export async function lireTable<T = Record<string, unknown>>(session: SessionDesktop, table: string): Promise<T[]> {
+export async function lireTable<T = Record<string, unknown>>(
+  session: SessionDesktop,
+  table: string,
+): Promise<T[]> {
   const r = await session.executerAsync<{ ok: true; lignes: T[] } | { ok: false; erreur: string }>(
     `const [nom, table, fin] = arguments;
     const ouverture = indexedDB.open(nom);
@@ -137,5 +166,7 @@ export async function attendreTable<T = Record<string, unknown>>(
     if (condition(lignes)) return lignes;
     await attendre(100);
   }
-  throw new Error(`Table ${table} jamais dans l'état attendu en ${delaiMs} ms : ${JSON.stringify(lignes).slice(0, 2000)}`);
+  throw new Error(
+    `Table ${table} jamais dans l'état attendu en ${delaiMs} ms : ${JSON.stringify(lignes).slice(0, 2000)}`,
+  );
 }

@@ -5,6 +5,7 @@
 import { execFileSync } from 'node:child_process';
 import { chmodSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { CHROMIUM } from './collaborateur';
 
 function ip(...args: string[]): void {
   execFileSync('ip', args, { stdio: ['ignore', 'ignore', 'pipe'], timeout: 10_000 });
@@ -32,9 +33,21 @@ export function creerEspaceReseau(nom: string, adresse: string): EspaceReseau {
     }
   };
   try {
-    ip('-n', nom, 'link', 'add', `${nom.slice(0, 8)}a`, 'type', 'veth', 'peer', 'name', `${nom.slice(0, 8)}b`);
+    ip(
+      '-n',
+      nom,
+      'link',
+      'add',
+      `${nom.slice(0, 8)}a`,
+      'type',
+      'veth',
+      'peer',
+      'name',
+      `${nom.slice(0, 8)}b`,
+    );
     ip('-n', nom, 'addr', 'add', `${adresse}/24`, 'dev', `${nom.slice(0, 8)}a`);
-    for (const lien of ['lo', `${nom.slice(0, 8)}a`, `${nom.slice(0, 8)}b`]) ip('-n', nom, 'link', 'set', lien, 'up');
+    for (const lien of ['lo', `${nom.slice(0, 8)}a`, `${nom.slice(0, 8)}b`])
+      ip('-n', nom, 'link', 'set', lien, 'up');
   } catch (e) {
     supprimer();
     throw e;
@@ -45,7 +58,7 @@ export function creerEspaceReseau(nom: string, adresse: string): EspaceReseau {
 /** A launcher script that starts Debian's Chromium inside the namespace (for `executablePath`). */
 export function chromiumDansEspace(espace: EspaceReseau, dossier: string): string {
   const chemin = join(dossier, 'chromium-espace');
-  writeFileSync(chemin, `#!/bin/sh\nexec ${espace.prefixe.join(' ')} /usr/bin/chromium "$@"\n`);
+  writeFileSync(chemin, `#!/bin/sh\nexec ${espace.prefixe.join(' ')} ${CHROMIUM} "$@"\n`);
   chmodSync(chemin, 0o755);
   return chemin;
 }

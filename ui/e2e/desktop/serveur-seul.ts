@@ -20,7 +20,10 @@ export interface CompteEssai {
 /** An account past its first access, with its own salt and the hashes of its PIN and password. */
 export async function compteStocke(c: CompteEssai): Promise<Record<string, unknown>> {
   const sel = genererSelHex();
-  const [pin, motDePasse] = await Promise.all([deriverEmpreinte(c.pin, sel), deriverEmpreinte(c.motDePasse, sel)]);
+  const [pin, motDePasse] = await Promise.all([
+    deriverEmpreinte(c.pin, sel),
+    deriverEmpreinte(c.motDePasse, sel),
+  ]);
   return {
     id: c.id,
     identifiant: c.identifiant,
@@ -71,13 +74,23 @@ export async function demarrerServeurDansEspace(
   const [commande, ...avant] = espace.prefixe;
   const processus = spawn(
     commande,
-    [...avant, PROGRAMME_SERVEUR, '--port', '0', '--instantane', fichier, '--etat', join(dossier, 'etat')],
+    [
+      ...avant,
+      PROGRAMME_SERVEUR,
+      '--port',
+      '0',
+      '--instantane',
+      fichier,
+      '--etat',
+      join(dossier, 'etat'),
+    ],
     { cwd: dossier, env: { PATH: process.env.PATH ?? '' } },
   );
   const serveur = new ServeurLan(processus);
   try {
     const statut = JSON.parse(await serveur.ligne()) as { actif?: boolean; port?: number };
-    if (statut.actif !== true || typeof statut.port !== 'number') throw new Error(`Démarrage refusé : ${JSON.stringify(statut)}`);
+    if (statut.actif !== true || typeof statut.port !== 'number')
+      throw new Error(`Démarrage refusé : ${JSON.stringify(statut)}`);
     return { serveur, port: statut.port };
   } catch (e) {
     await serveur.fin();

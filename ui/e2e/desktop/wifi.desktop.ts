@@ -11,6 +11,8 @@ import { join } from 'node:path';
 import { chromium, type Browser, type Page, type Response } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
+  ARGUMENTS_CHROMIUM,
+  CHROMIUM,
   MESSAGE_HORS_LIGNE,
   MODULE_ESSAI,
   TELEPHONE,
@@ -95,7 +97,9 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
     );
 
   /** The collaborator's own next snapshot answer that satisfies `condition`. */
-  const prochainInstantane = (condition: (tables: Record<string, Membre[]>) => boolean): Promise<Response> =>
+  const prochainInstantane = (
+    condition: (tables: Record<string, Membre[]>) => boolean,
+  ): Promise<Response> =>
     page.waitForResponse(
       async (r) => {
         if (!r.url().includes('/api/wifi/snapshot') || r.status() !== 200) return false;
@@ -105,11 +109,17 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
       { timeout: ATTENTE_UI_MS },
     );
 
+  /** The collaborator's next refresh answered by the server, changed (200) or not (304). */
+  const prochainRafraichissement = (): Promise<Response> =>
+    page.waitForResponse((r) => r.url().includes('/api/wifi/snapshot') && [200, 304].includes(r.status()), {
+      timeout: ATTENTE_UI_MS,
+    });
+
   const modifierSurBureau = async (nom: string, telephone: string) => {
     await bureau.cliquer(await bureau.element(ENTREE_NAVIGATION, [MODULE]));
     await attendreTexte(bureau, nom);
     await bureau.cliquer(await bureau.element(MODIFIER_LIGNE, [nom]));
-    await attendreTexte(bureau, 'Modifier — Membre de la troupe');
+    await attendreTexte(bureau, `Modifier — ${MODULE_ESSAI.objetCentral}`);
     await remplir(bureau, TELEPHONE, telephone);
     await cliquer(bureau, 'Mettre à jour');
     await attendreTexte(bureau, 'Modifications enregistrées.');
@@ -125,8 +135,8 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
     });
     await bureau.attendrePagePrete();
     navigateur = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
+      executablePath: CHROMIUM,
+      args: ARGUMENTS_CHROMIUM,
     });
     page = await navigateur.newPage({ viewport: { width: 1280, height: 800 }, locale: 'fr-FR' });
     page.setDefaultTimeout(ATTENTE_UI_MS);
@@ -160,7 +170,12 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
     );
 
     await cliquer(bureau, 'Activer le partage Wi-Fi local');
-    await attendreVrai(bureau, "return document.querySelector('[data-testid=badge-wifi]')?.textContent.startsWith('Actif · ')", [], ATTENTE_UI_MS);
+    await attendreVrai(
+      bureau,
+      "return document.querySelector('[data-testid=badge-wifi]')?.textContent.startsWith('Actif · ')",
+      [],
+      ATTENTE_UI_MS,
+    );
     const urlBase = (await texte(bureau, '[data-testid=badge-wifi]')).replace('Actif · ', '');
     expect(urlBase).toMatch(/^http:\/\/\d+\.\d+\.\d+\.\d+:\d+$/);
     await attendreTexte(bureau, `Partage Wi-Fi local actif sur ${urlBase}.`);
@@ -169,14 +184,18 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
     lien = `${urlBase}/rejoindre-equipe?invite=${code}`;
     expect(await texte(bureau, '.equipe-invitation')).toContain(`Lien exact : ${lien}`);
     const journal = await lireTable<EntreeJournal>(bureau, 'journal');
-    expect(journal).toContainEqual(expect.objectContaining({ action: 'DEMARRAGE_WIFI_LOCAL', cible: urlBase, details: 'actif' }));
+    expect(journal).toContainEqual(
+      expect.objectContaining({ action: 'DEMARRAGE_WIFI_LOCAL', cible: urlBase, details: 'actif' }),
+    );
   });
 
   it("le collaborateur ouvre le lien, rejoint l'équipe et personnalise ses accès", async () => {
     const adresse = new URL(lien);
     // Same port and path, on loopback.
     await page.goto(`http://127.0.0.1:${adresse.port}${adresse.pathname}${adresse.search}`);
-    await page.getByRole('heading', { name: "Rejoindre l'équipe" }).waitFor({ timeout: ATTENTE_UI_MS });
+    await page
+      .getByRole('heading', { name: "Rejoindre l'équipe" })
+      .waitFor({ timeout: ATTENTE_UI_MS });
     expect(await page.getByLabel("Code d'invitation à 6 chiffres *").inputValue()).toBe(code);
     await page.getByRole('button', { name: "Valider le code d'invitation" }).click();
     await page
@@ -186,20 +205,35 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
       .waitFor();
     await page.getByRole('heading', { name: 'Connexion collaborateur' }).waitFor();
     await page.getByText('Premier accès — Personnalisation obligatoire').waitFor();
-    await page.getByLabel('Mot de passe initial (remis par le Propriétaire) *').fill(COLLABORATEUR.motDePasse);
+    await page
+      .getByLabel('Mot de passe initial (remis par le Propriétaire) *')
+      .fill(COLLABORATEUR.motDePasse);
     await page.getByLabel('Code PIN initial à 6 chiffres *').fill(COLLABORATEUR.pin);
-    await page.getByLabel('Nouveau mot de passe personnel (6+ car.) *').fill(COLLABORATEUR.nouveauMotDePasse);
-    await page.getByLabel('Confirmer le nouveau mot de passe *').fill(COLLABORATEUR.nouveauMotDePasse);
+    await page
+      .getByLabel('Nouveau mot de passe personnel (6+ car.) *')
+      .fill(COLLABORATEUR.nouveauMotDePasse);
+    await page
+      .getByLabel('Confirmer le nouveau mot de passe *')
+      .fill(COLLABORATEUR.nouveauMotDePasse);
     await page.getByLabel('Nouveau PIN (6 chiffres) *').fill(COLLABORATEUR.nouveauPin);
     await page.getByLabel('Confirmer le nouveau PIN *').fill(COLLABORATEUR.nouveauPin);
-    await page.getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" }).click();
+    await page
+      .getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" })
+      .click();
     await page.getByText('Connecté au Wi-Fi équipe').waitFor({ timeout: ATTENTE_UI_MS });
 
     // The main device takes back the new credentials and lists the device.
-    const avant = (await lireTable<Compte>(bureau, 'comptes')).find((c) => c.identifiant === COLLABORATEUR.identifiant);
+    const avant = (await lireTable<Compte>(bureau, 'comptes')).find(
+      (c) => c.identifiant === COLLABORATEUR.identifiant,
+    );
     expect(avant).toBeDefined();
     await attendreTable<Compte>(bureau, 'comptes', (l) =>
-      l.some((c) => c.identifiant === COLLABORATEUR.identifiant && !c.premier_acces && c.sel_hex !== avant?.sel_hex),
+      l.some(
+        (c) =>
+          c.identifiant === COLLABORATEUR.identifiant &&
+          !c.premier_acces &&
+          c.sel_hex !== avant?.sel_hex,
+      ),
     );
     await attendreTexte(bureau, 'Appareils secondaires connectés (1)');
     await attendreTexte(bureau, 'Navigateur collaborateur');
@@ -214,13 +248,19 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
       await attendreTable<Membre>(
         bureau,
         TABLE,
-        (l) => l.some((r) => r.id === avant.id && r.telephone_membre === '+242 05 000 00 01 · Poto-Poto'),
+        (l) =>
+          l.some(
+            (r) => r.id === avant.id && r.telephone_membre === '+242 05 000 00 01 · Poto-Poto',
+          ),
         3000,
       )
     ).filter((r) => r.id === avant.id);
     expect(stocke.version_enregistrement).toBe(avant.version_enregistrement + 1);
     expect(await journalDe(avant.id)).toEqual([
-      expect.objectContaining({ action: 'MODIFICATION', details: `version=${stocke.version_enregistrement}` }),
+      expect.objectContaining({
+        action: 'MODIFICATION',
+        details: `version=${stocke.version_enregistrement}`,
+      }),
     ]);
 
     // The collaborator's next refresh carries the main device's own copy (its time stamp).
@@ -237,23 +277,34 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
   it('hors ligne : enregistré aussitôt et mis en attente ; au retour du réseau, rejoué une seule fois', async () => {
     const avant = await membre('M. Ulrich Koubemba');
     await page.route('**/api/wifi/**', (r) => r.abort('internetdisconnected'));
-    await modifierFiche(page, 'M. Ulrich Koubemba', '+242 06 000 00 02 · Talangaï', MESSAGE_HORS_LIGNE);
+    await modifierFiche(
+      page,
+      'M. Ulrich Koubemba',
+      '+242 06 000 00 02 · Talangaï',
+      MESSAGE_HORS_LIGNE,
+    );
     await page.getByText('1 opération(s) en attente').waitFor();
-    await ligneFiche(page, 'M. Ulrich Koubemba').getByText('+242 06 000 00 02 · Talangaï').waitFor();
+    await ligneFiche(page, 'M. Ulrich Koubemba')
+      .getByText('+242 06 000 00 02 · Talangaï')
+      .waitFor();
     expect(await fileStockee(page)).toHaveLength(1);
     expect((await membre('M. Ulrich Koubemba')).telephone_membre).toBe(avant.telephone_membre);
 
     await page.unroute('**/api/wifi/**');
-    await page.getByText('1 opération(s) en attente').waitFor({ state: 'detached', timeout: ATTENTE_UI_MS });
+    await page
+      .getByText('1 opération(s) en attente')
+      .waitFor({ state: 'detached', timeout: ATTENTE_UI_MS });
     await attendreTable<Membre>(bureau, TABLE, (l) =>
       l.some((r) => r.id === avant.id && r.telephone_membre === '+242 06 000 00 02 · Talangaï'),
     );
     // Two more refreshes of the collaborator: the main device pulled several times meanwhile.
-    for (let i = 0; i < 2; i += 1) await prochainInstantane((t) => (t[TABLE] ?? []).some((r) => r.id === avant.id));
+    for (let i = 0; i < 2; i += 1) await prochainRafraichissement();
     const apres = await membre('M. Ulrich Koubemba');
     expect(apres.version_enregistrement).toBe(avant.version_enregistrement + 1);
     expect(await journalDe(avant.id)).toHaveLength(1);
-    expect((await lireTable<Membre>(bureau, TABLE)).filter((r) => r.id === avant.id)).toHaveLength(1);
+    expect((await lireTable<Membre>(bureau, TABLE)).filter((r) => r.id === avant.id)).toHaveLength(
+      1,
+    );
     expect(await fileStockee(page)).toEqual([]);
   });
 
@@ -262,7 +313,9 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
     await preparerModification(page, 'M. Roch Bikindou', '+242 06 111 22 33 · Moungali (collab)');
     // The main device changes the same record meanwhile; its publish reaches the server.
     const publie = prochainInstantane((t) =>
-      (t[TABLE] ?? []).some((r) => r.id === avant.id && r.version_enregistrement === avant.version_enregistrement + 1),
+      (t[TABLE] ?? []).some(
+        (r) => r.id === avant.id && r.version_enregistrement === avant.version_enregistrement + 1,
+      ),
     );
     await modifierSurBureau('M. Roch Bikindou', '+242 06 111 22 33 · Moungali (maître)');
     await publie;
@@ -278,7 +331,10 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
 
     const stocke = (
       await attendreTable<Membre>(bureau, TABLE, (l) =>
-        l.some((r) => r.id === avant.id && r.telephone_membre === '+242 06 111 22 33 · Moungali (collab)'),
+        l.some(
+          (r) =>
+            r.id === avant.id && r.telephone_membre === '+242 06 111 22 33 · Moungali (collab)',
+        ),
       )
     ).find((r) => r.id === avant.id);
     expect(stocke?.version_enregistrement).toBe(avant.version_enregistrement + 2);
@@ -287,11 +343,21 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
   it("le propriétaire révoque l'appareil : le collaborateur revient sur la page d'accueil avec le motif", async () => {
     await bureau.cliquer(await bureau.element(ENTREE_NAVIGATION, ['Équipe']));
     await attendreTexte(bureau, 'Appareils secondaires connectés (1)');
-    await cliquer(bureau, `Révoquer cet appareil : ${COLLABORATEUR.identifiant} (Navigateur collaborateur)`);
-    await attendreTexte(bureau, `Appareil « ${COLLABORATEUR.identifiant} (Navigateur collaborateur) » déconnecté et révoqué immédiatement.`);
-    await page.getByRole('heading', { name: "Rejoindre l'équipe" }).waitFor({ timeout: ATTENTE_UI_MS });
+    await cliquer(
+      bureau,
+      `Révoquer cet appareil : ${COLLABORATEUR.identifiant} (Navigateur collaborateur)`,
+    );
+    await attendreTexte(
+      bureau,
+      `Appareil « ${COLLABORATEUR.identifiant} (Navigateur collaborateur) » déconnecté et révoqué immédiatement.`,
+    );
+    await page
+      .getByRole('heading', { name: "Rejoindre l'équipe" })
+      .waitFor({ timeout: ATTENTE_UI_MS });
     await page.getByText('Session révoquée par le Propriétaire.').waitFor();
-    expect(await page.evaluate(() => sessionStorage.getItem('okapix-wifi-secondary-token'))).toBeNull();
+    expect(
+      await page.evaluate(() => sessionStorage.getItem('okapix-wifi-secondary-token')),
+    ).toBeNull();
     const journal = await lireTable<EntreeJournal>(bureau, 'journal');
     expect(journal).toContainEqual(
       expect.objectContaining({

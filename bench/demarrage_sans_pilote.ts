@@ -4,15 +4,14 @@
 // a fresh data folder and five on a used one (owner account, 5 × 2,000 records with their
 // journal, filled once beforehand through WebKitWebDriver), one warm-up run not counted.
 // Run under Xvfb: bash bench/demarrage_sans_pilote.sh
-// To compare builds on a busy machine, OKAPIX_BINAIRES="avant=/a/okapix-folkora,après=/b/okapix-folkora"
-// alternates their runs, so that a slower moment weighs on each alike.
+// OKAPIX_BINAIRES compares builds (see desktop_donnees.ts).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { build } from 'vite';
-import { BINAIRE, attendre, processusVivant } from '../ui/e2e/desktop/pilote';
-import { remplirDossier } from './desktop_donnees';
+import { attendre, processusVivant } from '../ui/e2e/desktop/pilote';
+import { executables, remplirDossier } from './desktop_donnees';
 
 const ESSAIS = 5;
 const PAR_MODULE = Number(process.env.OKAPIX_BENCH_PAR_MODULE ?? 2000);
@@ -79,10 +78,7 @@ function resume(nom: string, essais: Essai[]): string {
   ].join('\n');
 }
 
-const binaires = (process.env.OKAPIX_BINAIRES ?? `exécutable=${BINAIRE}`).split(',').map((paire) => {
-  const [nom, ...chemin] = paire.split('=');
-  return { nom, chemin: chemin.join('='), neufs: [] as Essai[], utilises: [] as Essai[] };
-});
+const binaires = executables().map((b) => ({ ...b, neufs: [] as Essai[], utilises: [] as Essai[] }));
 
 const dossier = mkdtempSync(join(tmpdir(), 'okapix-demarrage-'));
 const commun = { USERPROFILE: join(dossier, 'profil'), LOCALAPPDATA: join(dossier, 'local') };

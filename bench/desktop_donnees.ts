@@ -3,7 +3,19 @@
 // the entry file that vite-node runs, so the entry hands Vite's `build` in.
 import { fileURLToPath } from 'node:url';
 import type { build as Construire } from 'vite';
-import { SessionDesktop } from '../ui/e2e/desktop/pilote';
+import { BINAIRE, SessionDesktop } from '../ui/e2e/desktop/pilote';
+
+/**
+ * The executables to measure: OKAPIX_BINAIRES="avant=/a/okapix-folkora,après=/b/okapix-folkora"
+ * compares builds (their runs alternate, so that a slower moment of a busy machine weighs on
+ * each alike); otherwise the one executable of the desktop tests.
+ */
+export function executables(): { nom: string; chemin: string }[] {
+  return (process.env.OKAPIX_BINAIRES ?? `exécutable=${BINAIRE}`).split(',').map((paire) => {
+    const [nom, ...chemin] = paire.split('=');
+    return { nom, chemin: chemin.join('=') };
+  });
+}
 
 const ENTREE_PAGE = fileURLToPath(new URL('./desktop.page.ts', import.meta.url));
 export const PIN = '246810';

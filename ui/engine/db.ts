@@ -72,3 +72,24 @@ export function tableModule(table: string): Table<EnregistrementModule, string> 
   if (!moduleParTable(table)) throw new Error(`Table de module inconnue : ${table}`);
   return db.table<EnregistrementModule, string>(table);
 }
+
+const TAILLE_PAGE = 1000;
+
+/**
+ * Every record of a module table, handed over in pages of primary keys: each page is one
+ * short read (far cheaper than a cursor's callback per record), the page keeps painting
+ * between them, and only one page need be held at a time.
+ */
+export async function parcourirParPages(
+  table: string,
+  visiter: (page: EnregistrementModule[]) => void,
+): Promise<void> {
+  const magasin = tableModule(table);
+  let page = await magasin.orderBy(':id').limit(TAILLE_PAGE).toArray();
+  while (page.length > 0) {
+    visiter(page);
+    if (page.length < TAILLE_PAGE) break;
+    const dernier = page[page.length - 1].id;
+    page = await magasin.where(':id').above(dernier).limit(TAILLE_PAGE).toArray();
+  }
+}

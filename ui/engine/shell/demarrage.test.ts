@@ -50,4 +50,12 @@ describe('compterEnregistrements', () => {
     const attendus = Object.fromEntries(CATALOGUE.map((m) => [m.id, m === premier ? 2 : 0]));
     expect(await compterEnregistrements()).toEqual(attendus);
   });
+
+  it('counts past the first read pages, training records spread over them', async () => {
+    const [premier] = CATALOGUE;
+    // 2,001 records, one in ten a training one: three pages, the last with one record.
+    const lot = Array.from({ length: 2001 }, (_, i) => enregistrement(`r${String(i).padStart(5, '0')}`, i % 10 === 0));
+    await tableModule(premier.table).bulkPut(lot);
+    expect((await compterEnregistrements())[premier.id]).toBe(2001 - 201);
+  });
 });

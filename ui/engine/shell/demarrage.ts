@@ -2,7 +2,7 @@
 import type { Compte } from '../../security/accounts';
 import { RAISON_DEMARRAGE, uidSession } from '../../security/session';
 import { CATALOGUE } from '../catalogue';
-import { db, tableModule } from '../db';
+import { db, parcourirParPages } from '../db';
 import { lireStructure, type Structure } from '../settings';
 
 export interface DecisionSession {
@@ -29,15 +29,17 @@ export interface EtatDemarrage extends DecisionSession {
 
 /**
  * Records of each module, training records left out. The flag is not indexable, so every
- * record is read: one whole-table read per module costs a fraction of a filtered cursor's
- * callback per record (10,000 records: about 0.1 s instead of 0.6 s in the desktop window).
+ * record is read: by pages (10,000 records: about 0.1 s instead of 0.6 s through a filtered
+ * cursor in the desktop window), one module after the other, one page held at a time.
  */
 export async function compterEnregistrements(): Promise<Record<string, number>> {
   const comptes: Record<string, number> = {};
-  // One table at a time, so only one module's records are held at once.
   for (const m of CATALOGUE) {
-    const enregistrements = await tableModule(m.table).toArray();
-    comptes[m.id] = enregistrements.filter((e) => e.est_formation !== true).length;
+    let total = 0;
+    await parcourirParPages(m.table, (page) => {
+      total += page.filter((e) => e.est_formation !== true).length;
+    });
+    comptes[m.id] = total;
   }
   return comptes;
 }

@@ -2,7 +2,7 @@
 // mode) that is the local database through the record store; in a collaborator's browser
 // it is the shared snapshot, and writes travel to the main device as mutations.
 import type { DefinitionModule, EnregistrementModule } from '../catalogue';
-import { tableModule } from '../db';
+import { parcourirParPages } from '../db';
 import { maintenantIso, nouvelUuid } from '../ids';
 import { enregistrer, enregistrerLot, supprimer } from '../store';
 import { trierParModification } from './tri';
@@ -42,22 +42,10 @@ export interface SourceDonnees {
   ): Promise<void>;
 }
 
-const TAILLE_PAGE = 1000;
-
-/**
- * All records of a table, read in pages of primary keys: each page is a short task, so
- * the page keeps painting while a large register loads.
- */
+/** All records of a table, read in pages so that a large register loads without a freeze. */
 async function lireParPages(table: string): Promise<EnregistrementModule[]> {
-  const magasin = tableModule(table);
   const tous: EnregistrementModule[] = [];
-  let page = await magasin.orderBy(':id').limit(TAILLE_PAGE).toArray();
-  while (page.length > 0) {
-    tous.push(...page);
-    if (page.length < TAILLE_PAGE) break;
-    const dernier = page[page.length - 1].id;
-    page = await magasin.where(':id').above(dernier).limit(TAILLE_PAGE).toArray();
-  }
+  await parcourirParPages(table, (page) => tous.push(...page));
   return tous;
 }
 

@@ -344,7 +344,8 @@ export function ApercuA4(p: ProprietesApercu) {
           </div>
         </div>
 
-        <div className="apercu-scene" ref={refScene}>
+        {/* focusable so that a zoomed page scrolls with the keyboard's arrows */}
+        <div className="apercu-scene" ref={refScene} tabIndex={0} role="region" aria-label="Page A4">
           <div className="apercu-cadre" style={{ width: cadre.largeur, height: cadre.hauteur }}>
             <div className="apercu-echelle" style={{ transform: `scale(${zoom})` }}>
               <FeuilleA4

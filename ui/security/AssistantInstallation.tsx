@@ -81,7 +81,7 @@ export function AssistantInstallation() {
   };
 
   return (
-    <div className="page-accueil-securite">
+    <main className="page-accueil-securite">
       <div className="carte-securite assistant">
         <div className="securite-entete">
           <img className="securite-logo" src="medias/logos/folkora.svg" alt="" />
@@ -153,6 +153,6 @@ export function AssistantInstallation() {
           </div>
         </form>
       </div>
-    </div>
+    </main>
   );
 }

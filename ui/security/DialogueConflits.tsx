@@ -85,7 +85,7 @@ export function DialogueConflits(p: ProprietesDialogueConflits) {
           Cette fiche a été modifiée en parallèle sur deux appareils. Comparez les champs ci-dessous et choisissez la
           version à conserver : aucune donnée n'est écrasée silencieusement.
         </p>
-        <div className="conflits-cadre">
+        <div className="conflits-cadre" tabIndex={0} role="region" aria-label="Comparaison des deux versions">
           <table className="conflits-table">
             <thead>
               <tr>

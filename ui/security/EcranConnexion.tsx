@@ -86,7 +86,7 @@ export function EcranConnexion({ raison }: { raison: string }) {
   const statut = ligneStatut({ enCours, erreur: erreurPin, chiffres: pin.length });
 
   return (
-    <div className="page-accueil-securite">
+    <main className="page-accueil-securite">
       <div className="carte-securite connexion">
         <div className="securite-entete">
           <img className="securite-logo" src="medias/logos/folkora.svg" alt="" />
@@ -193,6 +193,6 @@ export function EcranConnexion({ raison }: { raison: string }) {
           </button>
         </form>
       </div>
-    </div>
+    </main>
   );
 }

@@ -10,8 +10,11 @@ import { expect, test, type Page } from '@playwright/test';
 import { deriverEmpreinte } from '../security/accounts';
 import { demarrerServeurLan, type ServeurLan } from '../sharing/serveurLan.test-utils';
 
-/** The built interface the server hands to browsers (OKAPIX_E2E_DIST names another build). */
-const INTERFACE = process.env.OKAPIX_E2E_DIST ?? path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../dist');
+/**
+ * The program serves the interface embedded at its build (ui/dist then); this folder only
+ * serves a build made without one.
+ */
+const INTERFACE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../dist');
 const T = 'membres_troupe_danse';
 const SEL = '00112233445566778899aabbccddeeff';
 const CONNEXION_MS = 30_000;
@@ -144,6 +147,13 @@ test('joining with the invitation, the first-access change, then an edit that re
   await expect(page.locator('.kpi-carte').filter({ hasText: 'Mode collaborateur' })).toContainText('Wi-Fi synchronisé');
   await expect(page.getByRole('button', { name: 'Charger des exemples (5 modules)' })).toHaveCount(0);
   await expect(page.getByRole('button', { name: 'Paramètres' })).toHaveCount(0);
+  // An unchanged refresh costs a 304: the page sends back the snapshot's entity tag.
+  const inchange = await page.waitForResponse(
+    (r) => r.url().endsWith('/api/wifi/snapshot') && r.status() === 304,
+    { timeout: 20_000 },
+  );
+  expect(inchange.request().headers()['if-none-match']).toMatch(/^"/);
+  await expect(bandeau(page)).toContainText('Connecté au Wi-Fi équipe');
   const premierTirage = await tirer();
   expect(premierTirage).toEqual([]);
 

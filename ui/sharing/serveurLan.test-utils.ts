@@ -8,10 +8,10 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
-export const PROGRAMME_SERVEUR = path.resolve(
-  path.dirname(fileURLToPath(import.meta.url)),
-  '../../build/host/okapix-lan-serveur',
-);
+/** The project's build of the program, unless OKAPIX_LAN_SERVEUR names another one. */
+export const PROGRAMME_SERVEUR =
+  process.env.OKAPIX_LAN_SERVEUR ??
+  path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/host/okapix-lan-serveur');
 export const DELAI_SERVEUR_MS = 5000;
 
 export class ServeurLan {

@@ -1,6 +1,22 @@
 // Focus trap shared by every dialog and drawer.
 import { useEffect, useRef, type RefObject } from 'react';
 
+/**
+ * The element that last took the focus. A button that turns itself off while its work runs
+ * (an import that ends in a dialog) drops the focus to the page; the dialog then gives it
+ * back to that button rather than to nowhere.
+ */
+let dernierFocus: HTMLElement | null = null;
+if (typeof document !== 'undefined') {
+  document.addEventListener(
+    'focusin',
+    (e) => {
+      if (e.target instanceof HTMLElement) dernierFocus = e.target;
+    },
+    true,
+  );
+}
+
 const FOCALISABLES =
   'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
@@ -17,8 +33,12 @@ export function usePiegeFocus(ref: RefObject<HTMLElement | null>, fermer?: () =>
   useEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const avant = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    (el.querySelector<HTMLElement>('[data-focus-initial]') ?? el.querySelector<HTMLElement>(FOCALISABLES))?.focus();
+    const actif = document.activeElement;
+    const avant = actif instanceof HTMLElement && actif !== document.body ? actif : dernierFocus;
+    (
+      el.querySelector<HTMLElement>('[data-focus-initial]') ??
+      el.querySelector<HTMLElement>(FOCALISABLES)
+    )?.focus();
     const touche = (e: KeyboardEvent) => {
       if (e.key === 'Escape' && rappel.current) {
         e.preventDefault();
@@ -41,7 +61,7 @@ export function usePiegeFocus(ref: RefObject<HTMLElement | null>, fermer?: () =>
     el.addEventListener('keydown', touche);
     return () => {
       el.removeEventListener('keydown', touche);
-      avant?.focus?.();
+      if (avant?.isConnected) avant.focus();
     };
   }, [ref]);
 }

@@ -7,28 +7,10 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BINAIRE, SessionDesktop, arbreProcessus, attendre } from '../ui/e2e/desktop/pilote';
+import { BINAIRE, SessionDesktop, attendre } from '../ui/e2e/desktop/pilote';
+import { memoireArbre } from './memoire_processus';
 
 const ESSAIS = 5;
-
-function kio(pid: number, fichier: string, champ: string): number {
-  try {
-    const ligne = readFileSync(`/proc/${pid}/${fichier}`, 'utf8')
-      .split('\n')
-      .find((l) => l.startsWith(`${champ}:`));
-    return ligne ? Number(ligne.split(/\s+/)[1]) : 0;
-  } catch {
-    return 0;
-  }
-}
-
-function nom(pid: number): string {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return '?';
-  }
-}
 
 function mediane(valeurs: number[]): number {
   const triees = [...valeurs].sort((a, b) => a - b);
@@ -51,17 +33,7 @@ try {
       durees.push(performance.now() - debut);
       if (i === ESSAIS - 1 && session.pidApplication) {
         await attendre(2000); // let the page settle
-        const arbre = arbreProcessus(session.pidApplication);
-        const lignes = arbre.map((pid) => {
-          const rss = kio(pid, 'status', 'VmRSS');
-          const pss = kio(pid, 'smaps_rollup', 'Pss');
-          return { pid, nom: nom(pid), rss, pss };
-        });
-        const rss = lignes.reduce((s, l) => s + l.rss, 0);
-        const pss = lignes.reduce((s, l) => s + l.pss, 0);
-        memoire =
-          lignes.map((l) => `  ${l.nom.padEnd(22)} RSS ${(l.rss / 1024).toFixed(1)} Mio, PSS ${(l.pss / 1024).toFixed(1)} Mio`).join('\n') +
-          `\n  total                  RSS ${(rss / 1024).toFixed(1)} Mio, PSS ${(pss / 1024).toFixed(1)} Mio`;
+        memoire = memoireArbre(session.pidApplication);
       }
     } finally {
       await session.fermer();

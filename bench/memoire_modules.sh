@@ -4,4 +4,6 @@
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$racine/ui"
-exec timeout 900 xvfb-run -a npx vite-node ../bench/memoire_modules.ts
+# -noreset: the server would otherwise reset when its last client leaves, and refuse the
+# next run that connects meanwhile.
+exec timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" npx vite-node ../bench/memoire_modules.ts

@@ -2,53 +2,18 @@
 // filled once through WebKitWebDriver, then the application started again on that
 // folder, the owner signed in and each module opened once (its first rows painted).
 // Prints VmRSS and PSS (smaps_rollup) of every process of the tree: the application,
-// WebKitWebProcess, WebKitNetworkProcess. PSS shares the pages the processes have in
-// common (libraries) instead of counting them in each, so its total is the honest one.
+// WebKitWebProcess, WebKitNetworkProcess (see memoire_processus.ts).
 // Run under Xvfb: bash bench/memoire_modules.sh
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { build } from 'vite';
 import { CATALOGUE } from '../ui/engine/catalogue';
-import { SessionDesktop, arbreProcessus, attendre } from '../ui/e2e/desktop/pilote';
+import { SessionDesktop, attendre } from '../ui/e2e/desktop/pilote';
 import { connecter, remplirDossier } from './desktop_donnees';
+import { memoireArbre } from './memoire_processus';
 
 const PAR_MODULE = Number(process.env.OKAPIX_BENCH_PAR_MODULE ?? 10_000);
-
-function kio(pid: number, fichier: string, champ: string): number {
-  try {
-    const ligne = readFileSync(`/proc/${pid}/${fichier}`, 'utf8')
-      .split('\n')
-      .find((l) => l.startsWith(`${champ}:`));
-    return ligne ? Number(ligne.split(/\s+/)[1]) : 0;
-  } catch {
-    return 0;
-  }
-}
-
-function nom(pid: number): string {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return '?';
-  }
-}
-
-const mio = (k: number) => `${(k / 1024).toFixed(1)} Mio`;
-
-function memoire(pid: number): string {
-  const lignes = arbreProcessus(pid).map((p) => ({
-    nom: nom(p),
-    rss: kio(p, 'status', 'VmRSS'),
-    pss: kio(p, 'smaps_rollup', 'Pss'),
-    anonyme: kio(p, 'smaps_rollup', 'Pss_Anon'),
-  }));
-  const somme = (cle: 'rss' | 'pss' | 'anonyme') => lignes.reduce((s, l) => s + l[cle], 0);
-  return [
-    ...lignes.map((l) => `  ${l.nom.padEnd(22)} RSS ${mio(l.rss).padStart(11)}  PSS ${mio(l.pss).padStart(11)}  (dont anonyme ${mio(l.anonyme)})`),
-    `  ${'total'.padEnd(22)} RSS ${mio(somme('rss')).padStart(11)}  PSS ${mio(somme('pss')).padStart(11)}  (dont anonyme ${mio(somme('anonyme'))})`,
-  ].join('\n');
-}
 
 const dossier = mkdtempSync(join(tmpdir(), 'okapix-memoire-'));
 const env = {
@@ -64,7 +29,7 @@ try {
     await session.attendrePagePrete(60_000);
     await connecter(session);
     await attendre(2000); // the dashboard's counts
-    console.log(`Tableau de bord affiché :\n${memoire(session.pidApplication)}`);
+    console.log(`Tableau de bord affiché :\n${memoireArbre(session.pidApplication)}`);
     for (const module of CATALOGUE) {
       await session.executer(
         `const nom = arguments[0];
@@ -81,7 +46,7 @@ try {
       );
     }
     await attendre(2000); // let the last module settle
-    console.log(`Après l'ouverture des ${CATALOGUE.length} modules (${PAR_MODULE} enregistrements chacun) :\n${memoire(session.pidApplication)}`);
+    console.log(`Après l'ouverture des ${CATALOGUE.length} modules (${PAR_MODULE} enregistrements chacun) :\n${memoireArbre(session.pidApplication)}`);
   } finally {
     await session.fermer();
   }

@@ -3,4 +3,4 @@
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$racine/ui"
-exec timeout 600 xvfb-run -a npx vite-node ../bench/desktop_startup.ts
+exec timeout 600 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" npx vite-node ../bench/desktop_startup.ts

@@ -12,6 +12,7 @@ paquets_apt=(
   libgtest-dev clang
   xvfb xauth webkit2gtk-driver chromium poppler-utils
   zbar-tools  # reads generated QR codes back in the unit tests
+  iproute2    # the non-loopback collaborator test builds its own network namespace
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -114,7 +114,8 @@ export class Serveur {
 /**
  * One request on its own connection, as the server expects (Connection: close).
  * Resolves with the status, the headers (lower-cased names), the body (gunzipped
- * when it came gzip), the bytes received on the wire and the time taken.
+ * when it came gzip, as bytes; `texte` reads it as UTF-8), the bytes received on
+ * the wire and the time taken.
  */
 export function requete(port, { methode = 'GET', chemin, entetes = {}, corps }) {
   return new Promise((resolve, reject) => {
@@ -137,7 +138,15 @@ export function requete(port, { methode = 'GET', chemin, entetes = {}, corps }) 
       if (fin < 0) return reject(new Error(`réponse incomplète (${brut.length} octets)`));
       const lignes = brut.subarray(0, fin).toString('latin1').split('\r\n');
       const statut = Number(lignes[0].split(' ')[1]);
-      const reponse = { statut, entetes: {}, octets: brut.length, ms: performance.now() - debut };
+      const reponse = {
+        statut,
+        entetes: {},
+        octets: brut.length,
+        ms: performance.now() - debut,
+        get texte() {
+          return this.contenu.toString('utf8');
+        },
+      };
       for (const l of lignes.slice(1)) {
         const i = l.indexOf(':');
         reponse.entetes[l.slice(0, i).toLowerCase()] = l.slice(i + 1).trim();
@@ -152,7 +161,7 @@ export function requete(port, { methode = 'GET', chemin, entetes = {}, corps }) 
       } catch (e) {
         return reject(e);
       }
-      reponse.texte = contenu.toString('utf8');
+      reponse.contenu = contenu;
       resolve(reponse);
     });
   });

@@ -28,6 +28,7 @@ void consigner(WifiState& etat, const std::string& op_uuid, const char* type, co
   file[cle] = std::move(valeur);
   file["utilisateur"] = utilisateur;
   etat.mutations.push_back(std::move(file));
+  oublier_textes(etat, table);
   ++etat.revision;
   enregistrer_etat(etat);
 }

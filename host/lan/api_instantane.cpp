@@ -12,19 +12,8 @@ using namespace interne;
 
 namespace {
 
-// From the table map on: `{"name":[...],...},"tombstones":[...]}`, written
-// without copying the registers.
-std::string suite_en_texte(const WifiState& etat) {
-  std::string texte = "{";
-  for (const auto& [nom, enregistrements] : etat.tables) {
-    if (texte.size() > 1) texte += ',';
-    texte += texte_json(Json(nom));
-    texte += ':';
-    texte += texte_json(enregistrements);
-  }
-  texte += R"(},"tombstones":)";
-  texte += texte_json(liste(etat.tombstones));
-  texte += '}';
+const http::MorceauPartage& virgule() {
+  static const http::MorceauPartage texte = std::make_shared<const http::Morceau>(",");
   return texte;
 }
 
@@ -32,29 +21,35 @@ std::string suite_en_texte(const WifiState& etat) {
 
 namespace interne {
 
-// The collaborators' read of everything: the registers are serialised (and
-// compressed, when asked) once per revision, not once per request. The tag
-// names the revision and the session's account, the one part of the answer
-// that can change without a new revision (its first-access change), and this
-// process's epoch: a revision number seen before a restart may come back
-// with other data after it, and must not match.
+// The collaborators' read of everything: each register is serialised (and
+// compressed, when asked) once while it stays unchanged, not once per request.
+// The tag names the revision and the session's account, the one part of the
+// answer that can change without a new revision (its first-access change),
+// and this process's epoch: a revision number seen before a restart may come
+// back with other data after it, and must not match.
 ReponseApi instantane(WifiState& etat, const Requete& requete, std::int64_t maintenant) {
   auto resultat = authentifier_session(etat, requete.jeton, maintenant);
   if (const auto* r = std::get_if<Refus>(&resultat)) return refus(r->statut, r->message);
   const auto& acceptee = std::get<SessionAcceptee>(resultat);
-  auto& cache = etat.cache_instantane;
-  if (cache.revision != etat.revision || !cache.suite) {
-    cache.suite = std::make_shared<const http::Morceau>(suite_en_texte(etat));
-    cache.revision = etat.revision;
-  }
   const std::string compte = texte_json(compte_public(acceptee.compte));
   if (etat.epoque.empty()) etat.epoque = generer_jeton();
   std::string debut = R"({"ok":true,"revision":)" + std::to_string(etat.revision);
   debut += R"(,"structure":)" + texte_json(etat.structure);
   debut += R"(,"compte":)" + compte;
-  debut += R"(,"tables":)";
+  debut += R"(,"tables":{)";
   ReponseApi reponse;
-  reponse.morceaux = {std::make_shared<const http::Morceau>(std::move(debut)), cache.suite};
+  reponse.morceaux.push_back(std::make_shared<const http::Morceau>(std::move(debut)));
+  auto& cache = etat.cache_instantane;
+  for (const auto& [nom, enregistrements] : etat.tables) {
+    if (reponse.morceaux.size() > 1) reponse.morceaux.push_back(virgule());
+    auto& texte = cache.tables[nom];
+    if (!texte) texte = std::make_shared<const http::Morceau>(texte_json(Json(nom)) + ':' + texte_json(enregistrements));
+    reponse.morceaux.push_back(texte);
+  }
+  if (!cache.fin) {
+    cache.fin = std::make_shared<const http::Morceau>(R"(},"tombstones":)" + texte_json(liste(etat.tombstones)) + '}');
+  }
+  reponse.morceaux.push_back(cache.fin);
   reponse.etiquette = '"' + std::to_string(etat.revision) + '-' + empreinte_jeton(etat.epoque + compte).substr(0, 16) + '"';
   return reponse;
 }
@@ -94,6 +89,7 @@ void appliquer_snapshot(WifiState& etat, Json snapshot) {
   if (Json v = prendre("tombstones"); v.is_array()) {
     etat.tombstones.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
   }
+  etat.cache_instantane = {};
   ++etat.revision;
 }
 

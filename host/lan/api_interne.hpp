@@ -117,6 +117,12 @@ inline void poser_mutation(std::map<std::string, Json>& tables, const Json& muta
   }
 }
 
+// After a change of `table` and perhaps of the tombstones: their texts are written anew.
+inline void oublier_textes(WifiState& etat, const std::string& table) {
+  etat.cache_instantane.tables.erase(table);
+  etat.cache_instantane.fin.reset();
+}
+
 inline void retirer_tombstones(WifiState& etat, const std::string& table, const std::string& id) {
   std::erase_if(etat.tombstones, [&](const Json& t) { return membre(t, "table") == table && meme_id(t, id); });
 }

@@ -125,8 +125,11 @@ void charger_etat(WifiState& etat, std::int64_t maintenant) {
       etat.revision = std::max(etat.revision, static_cast<std::uint64_t>(*revision));
     }
   }
-  // The registers changed: a new revision, so that no cached answer outlives them.
-  if (reprises) ++etat.revision;
+  // The registers changed: a new revision, and their texts are written anew.
+  if (reprises) {
+    etat.cache_instantane = {};
+    ++etat.revision;
+  }
 }
 
 }  // namespace okapix::lan

@@ -50,12 +50,13 @@ struct WifiState {
   std::string ip = "127.0.0.1";
   std::uint16_t port = 47820;
 
-  // The end of the snapshot answer from `tables` on (registers and tombstones
-  // as JSON text), made for the revision it was serialised at: both change
-  // only together with a new revision. Its gzip form is computed at most once.
+  // The snapshot answer's shared pieces as JSON text: one per table
+  // (`"name":[...]`) and the end (`},"tombstones":[...]}`). A piece is dropped
+  // when what it was written from changes, so an accepted change costs the
+  // writing (and compressing, when asked) of its own table only.
   struct {
-    std::uint64_t revision = 0;
-    http::MorceauPartage suite;
+    std::map<std::string, http::MorceauPartage> tables;
+    http::MorceauPartage fin;
   } cache_instantane;
   // Random text drawn at the first snapshot answer of this process; part of
   // every snapshot tag, so no tag survives a restart.

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "host/lan/etat_fichier.hpp"
 #include "host/lan/sessions.hpp"
+#include "host/tests/lan_client.hpp"
 #include "host/tests/lan_fixture.hpp"
 
 namespace {
@@ -146,6 +148,42 @@ TEST(LanFichierEtat, FileNonTireeSurvitAUnArretBrutal) {
   // Pulled, the changes leave the file: a later restart does not hand them over again.
   EXPECT_EQ(tirer_mutations(apres, T0 + 1000)["mutations"], file);
   EXPECT_TRUE(redemarrer(e, T0 + 2000).mutations.empty());
+}
+
+// The snapshot answer is sent from texts kept per register: after every kind
+// of change it must read as the state written out afresh, plain or gzip.
+TEST(LanInstantaneTextes, EgauxAUneEcritureNeuveApresChaqueChangement) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  const std::vector<std::pair<const char*, std::function<void()>>> etapes = {
+      {"depart", [] {}},
+      {"table_existante", [&] { appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "r3"}, {"nom", "Awa D."}}, 3), jeton); }},
+      {"nouvelle_table", [&] { appeler(e.etat, Route::Mutate, upsert("u2", Json{{"id", "x"}}, 0, "module9_nouveau"), jeton); }},
+      {"nouvelle_premiere", [&] { appeler(e.etat, Route::Mutate, upsert("u3", Json{{"id", "y"}}, 0, "aaa_premier"), jeton); }},
+      {"suppression", [&] { appeler(e.etat, Route::Mutate, suppression("d1", "r4", "module2_repertoire"), jeton); }},
+      {"retour", [&] { appeler(e.etat, Route::Mutate, upsert("u4", Json{{"id", "r4"}}, 0, "module2_repertoire"), jeton); }},
+      {"publication", [&] { appliquer_snapshot(e.etat, snapshot_exemple()); }},
+  };
+  for (const auto& [nom, etape] : etapes) {
+    etape();
+    okapix::lan::Requete requete;
+    requete.jeton = jeton;
+    const ReponseApi r = traiter_api(e.etat, Route::Snapshot, requete, T0);
+    ASSERT_EQ(r.statut, 200) << nom;
+    Json tables = Json::object();
+    for (const auto& [table, enregistrements] : e.etat.tables) tables[table] = enregistrements;
+    const Json attendu{{"ok", true},
+                       {"revision", e.etat.revision},
+                       {"structure", e.etat.structure},
+                       {"compte", compte_public(e.etat.comptes[1])},
+                       {"tables", tables},
+                       {"tombstones", Json(e.etat.tombstones)}};
+    const std::string texte = r.serialiser();
+    EXPECT_EQ(Json::parse(texte), attendu) << nom;
+    std::vector<const okapix::http::Deflate*> deflates;
+    for (const auto& morceau : r.morceaux) deflates.push_back(&morceau->deflate());
+    EXPECT_EQ(gunzip(okapix::http::assembler_gzip(deflates)), texte) << nom;
+  }
 }
 
 struct CasRedemarrage {

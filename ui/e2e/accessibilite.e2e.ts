@@ -153,13 +153,11 @@ for (const theme of ['clair', 'sombre'] as const) {
 
       await ouvrirOutil(page, 'Équipe', 'Équipe & Wi-Fi', 'Équipe & Wi-Fi local');
       await verifier('team');
-      await page
-        .locator('input[type=file][accept="application/json"]')
-        .setInputFiles({
-          name: 'paquet.json',
-          mimeType: 'application/json',
-          buffer: await paquetEnConflit(page),
-        });
+      await page.locator('input[type=file][accept="application/json"]').setInputFiles({
+        name: 'paquet.json',
+        mimeType: 'application/json',
+        buffer: await paquetEnConflit(page),
+      });
       const conflit = page.getByRole('dialog', {
         name: 'Résolution de conflit de synchronisation',
       });
@@ -177,6 +175,14 @@ for (const theme of ['clair', 'sombre'] as const) {
       ] as const) {
         await ouvrirOutil(page, cote, tiroir, titre);
         await verifier(titre);
+        if (cote === 'Formation') {
+          // practice mode: the gold banner over the module
+          await page.getByRole('button', { name: "S'entraîner en mode formation" }).first().click();
+          await expect(page.getByText('Mode formation — Données fictives isolées')).toBeVisible();
+          await verifier('practice mode banner');
+          await page.getByRole('button', { name: 'Revenir au mode opérationnel' }).click();
+          await expect(page.getByText('Mode formation — Données fictives isolées')).toHaveCount(0);
+        }
         if (cote === 'Audit') {
           await page.getByRole('button', { name: "Vérifier l'intégrité SHA-256" }).click();
           await expect(page.locator('.journal-verification')).toBeVisible();

@@ -131,6 +131,24 @@ export async function anneauxInvisibles(page: Page, ecran: string): Promise<stri
   return defauts.map((d) => `${ecran}: ${d}`);
 }
 
+/**
+ * Puts the page at `taille` in `theme` from its first load on, and gives the check of one
+ * screen (audit and focus rings), whose findings gather in `constats` for one assertion at the end.
+ */
+export async function preparerAudit(
+  page: Page,
+  theme: 'clair' | 'sombre',
+  taille: { width: number; height: number },
+) {
+  await page.setViewportSize(taille);
+  await page.addInitScript((t) => localStorage.setItem('okapix-theme', t), theme);
+  const constats: string[] = [];
+  const verifier = async (ecran: string) => {
+    constats.push(...(await auditer(page, ecran)), ...(await anneauxInvisibles(page, ecran)));
+  };
+  return { constats, verifier };
+}
+
 /** Opens a tool screen: side bar entry on desktops, modules drawer entry on phones (titled in the context bar). */
 export async function ouvrirOutil(
   page: Page,

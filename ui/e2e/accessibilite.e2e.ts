@@ -3,7 +3,7 @@
 // and a visible keyboard focus ring on every control. One page walks through the screens
 // per theme and width; each screen's findings are gathered and checked together at the end.
 import { expect, test, type Page } from '@playwright/test';
-import { anneauxInvisibles, auditer, ouvrirOutil } from './accessibilite-outils';
+import { ouvrirOutil, preparerAudit } from './accessibilite-outils';
 import { chargerExemples, MODULES, ouvrirModule, type IdModule } from './espace-outils';
 import { TAILLES, creerProprietaire, ecranConnexion, lireTable } from './outils';
 
@@ -31,12 +31,7 @@ for (const theme of ['clair', 'sombre'] as const) {
       // About forty screens and dialogs, each audited once.
       test.setTimeout(240_000);
       const telephone = taille.width < 640;
-      await page.setViewportSize(taille);
-      await page.addInitScript((t) => localStorage.setItem('okapix-theme', t), theme);
-      const constats: string[] = [];
-      const verifier = async (ecran: string) => {
-        constats.push(...(await auditer(page, ecran)), ...(await anneauxInvisibles(page, ecran)));
-      };
+      const { constats, verifier } = await preparerAudit(page, theme, taille);
 
       await page.goto('./');
       await expect(page.locator('html')).toHaveAttribute('data-theme', theme);

@@ -254,6 +254,11 @@ std::variant<int, std::string> lancer_fenetre(const ProprietesShell& proprietes,
                                            "user-content-manager", contenu.get(), "is-controlled-by-automation",
                                            proprietes.automation ? TRUE : FALSE, nullptr));
   etat.vue = vue;
+  // Pages painted without compositing: the screens use no 3D transform, canvas or WebGL,
+  // and the GL stack behind compositing (software GL where there is no GPU) cost the web
+  // process about 100 MiB of its own memory with the modules open.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(vue),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   etat.fenetre = fenetre;

@@ -1,6 +1,7 @@
 // Accessibility of the collaborator's join page, audited like the other screens in both themes
 // at 360 and 1280 px, in a browser against the real server-only LAN program (which serves the
-// interface embedded at its build): both tabs and a refused code.
+// interface embedded at its build): both tabs, a refused code, an invitation taken and the
+// first-access fields it asks for.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -17,6 +18,8 @@ const INTERFACE =
   path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../dist');
 const SEL = '00112233445566778899aabbccddeeff';
 
+const codeInvitation = (i: number) => `10000${i}`;
+
 const VARIANTES = [
   ['clair', '360', TAILLES.telephone],
   ['clair', '1280', TAILLES.bureau],
@@ -31,10 +34,23 @@ test.describe('collaborator on the LAN server', () => {
   let base = '';
 
   test.beforeAll(async () => {
-    const [pin, mdp] = await Promise.all([
-      deriverEmpreinte('222222', SEL),
-      deriverEmpreinte('personnel1', SEL),
-    ]);
+    const [pin, mdp, pinInitial, mdpInitial] = await Promise.all(
+      ['222222', 'personnel1', '111111', 'initial1'].map((secret) => deriverEmpreinte(secret, SEL)),
+    );
+    // one newcomer with a fresh invitation for each run of the page
+    const nouveaux = VARIANTES.map((_, i) => ({
+      id: `c-nouveau-${i}`,
+      identifiant: `nouveau${i}`,
+      nom_affiche: `nouveau${i}`,
+      nom_complet: `Nouveau ${i}`,
+      role: 'lecteur',
+      sel_hex: SEL,
+      pin_hash_hex: pinInitial,
+      mot_de_passe_hash_hex: mdpInitial,
+      actif: true,
+      premier_acces: true,
+      cree_le: '2025-01-01T00:00:00.000Z',
+    }));
     dossier = mkdtempSync(path.join(tmpdir(), 'okapix-accessibilite-'));
     const instantane = {
       app_nom: 'OKAPIX Folkora Pro',
@@ -55,8 +71,15 @@ test.describe('collaborator on the LAN server', () => {
           premier_acces: false,
           cree_le: '2025-01-01T00:00:00.000Z',
         },
+        ...nouveaux,
       ],
-      invitations: [],
+      invitations: nouveaux.map((c, i) => ({
+        code: codeInvitation(i),
+        collaborateur_id: c.id,
+        identifiant: c.identifiant,
+        statut: 'active',
+        expire_le_ms: Date.now() + 900_000,
+      })),
       tables: {},
       tombstones: [],
     };
@@ -70,8 +93,10 @@ test.describe('collaborator on the LAN server', () => {
     if (dossier) rmSync(dossier, { recursive: true, force: true });
   });
 
-  for (const [theme, largeur, taille] of VARIANTES) {
-    test(`join page and refused code in the ${theme} theme at ${largeur} px`, async ({ page }) => {
+  for (const [i, [theme, largeur, taille]] of VARIANTES.entries()) {
+    test(`join page, refused code and first access in the ${theme} theme at ${largeur} px`, async ({
+      page,
+    }) => {
       const { constats, verifier } = await preparerAudit(page, theme, taille);
       await page.goto(`${base}/`);
       await expect(page.locator('html')).toHaveAttribute('data-theme', theme);
@@ -85,6 +110,20 @@ test.describe('collaborator on the LAN server', () => {
       await page.getByRole('button', { name: 'Connexion directe' }).click();
       await expect(page.getByRole('heading', { name: 'Connexion collaborateur' })).toBeVisible();
       await verifier('join page, direct sign-in tab');
+
+      await page.goto(`${base}/rejoindre-equipe?invite=${codeInvitation(i)}`);
+      await page.getByRole('button', { name: "Valider le code d'invitation" }).click();
+      await expect(
+        page.getByRole('status').filter({ hasText: 'Invitation validée' }),
+      ).toBeVisible();
+      await page
+        .getByLabel('Mot de passe initial (remis par le Propriétaire) *', { exact: true })
+        .fill('initial1');
+      await page.getByLabel('Code PIN initial à 6 chiffres *', { exact: true }).fill('111111');
+      await expect(
+        page.getByRole('group', { name: 'Premier accès — Personnalisation obligatoire' }),
+      ).toBeVisible();
+      await verifier('join page, first access');
       expect(constats).toEqual([]);
     });
   }

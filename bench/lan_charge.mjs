@@ -12,7 +12,15 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { instantane } from './lan_snapshot.mjs';
-import { Serveur, attendre, centile, json, portLibre, requete } from './lan_outils.mjs';
+import {
+  Serveur,
+  appliquerTirage,
+  attendre,
+  centile,
+  json,
+  portLibre,
+  requete,
+} from './lan_outils.mjs';
 
 const COLLABORATEURS = Number(process.env.COLLABORATEURS ?? 50);
 const NOMBRE = Number(process.env.NOMBRE ?? 2000);
@@ -115,20 +123,9 @@ async function modifier(c) {
   }
 }
 
-function appliquer(tirage) {
-  for (const m of tirage.mutations) {
-    tirees.set(m.op_uuid, (tirees.get(m.op_uuid) ?? 0) + 1);
-    const table = (hote.tables[m.table] ??= []);
-    const i = table.findIndex((r) => r.id === m.record.id);
-    if (i >= 0) table[i] = m.record;
-    else table.push(m.record);
-  }
-  return tirage.mutations.length > 0;
-}
-
 async function tirer() {
   try {
-    if (appliquer(await serveur.commande('tirer'))) {
+    if (appliquerTirage(hote, await serveur.commande('tirer'), tirees)) {
       writeFileSync(fichier, JSON.stringify(hote));
       const publication = await serveur.commande(`publier ${fichier}`);
       if (!publication.ok) erreurs.push(`publication : ${JSON.stringify(publication)}`);
@@ -223,6 +220,7 @@ console.log(
   `Mémoire résidente du serveur (toutes les 5 s) : début ${mio(memoire[0])}, ` +
     `à 30 s ${mio(memoire[Math.min(6, memoire.length - 1)])}, max ${mio(Math.max(...memoire))}, fin ${mio(memoire.at(-1))}`,
 );
+console.log(`  relevés (MiB) : ${memoire.map((k) => (k / 1024).toFixed(0)).join(' ')}`);
 for (const e of erreurs.slice(0, 10)) console.log(`  ${e}`);
 const echec = erreurs.length > 0 || perdues > 0 || doublons > 0;
 console.log(echec ? 'Résultat : défauts constatés.' : 'Résultat : 0 erreur, 0 perte, 0 doublon.');

@@ -176,6 +176,25 @@ export function json(reponse) {
   }
 }
 
+/**
+ * The host's side of a pull: applies the pulled changes to its snapshot, as the
+ * main device does, counts each op_uuid delivered, and returns how many came.
+ */
+export function appliquerTirage(instantane, tirage, tirees) {
+  for (const m of tirage.mutations) {
+    tirees.set(m.op_uuid, (tirees.get(m.op_uuid) ?? 0) + 1);
+    const table = (instantane.tables[m.table] ??= []);
+    if (m.type === 'upsert') {
+      const i = table.findIndex((r) => r.id === m.record.id);
+      if (i >= 0) table[i] = m.record;
+      else table.push(m.record);
+    } else {
+      instantane.tables[m.table] = table.filter((r) => r.id !== m.id);
+    }
+  }
+  return tirage.mutations.length;
+}
+
 export function centile(valeurs, p) {
   if (valeurs.length === 0) return NaN;
   const tries = [...valeurs].sort((a, b) => a - b);

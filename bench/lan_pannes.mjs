@@ -11,7 +11,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { instantane } from './lan_snapshot.mjs';
-import { Serveur, attendre, json, portLibre, requete } from './lan_outils.mjs';
+import { Serveur, appliquerTirage, attendre, json, portLibre, requete } from './lan_outils.mjs';
 
 const PANNES = Number(process.env.PANNES ?? 20);
 const NOMBRE = Number(process.env.NOMBRE ?? 2000);
@@ -32,26 +32,12 @@ const erreurs = [];
 let numero = 0;
 let idempotentes = 0;
 
-function appliquer(tirage) {
-  for (const m of tirage.mutations) {
-    tirees.set(m.op_uuid, (tirees.get(m.op_uuid) ?? 0) + 1);
-    const table = (hote.tables[m.table] ??= []);
-    if (m.type === 'upsert') {
-      const i = table.findIndex((r) => r.id === m.record.id);
-      if (i >= 0) table[i] = m.record;
-      else table.push(m.record);
-    } else {
-      hote.tables[m.table] = table.filter((r) => r.id !== m.id);
-    }
-  }
-}
-
 function publierFichier() {
   writeFileSync(fichierInstantane, JSON.stringify(hote));
 }
 
 async function tirerEtPublier(serveur) {
-  appliquer(await serveur.commande('tirer'));
+  appliquerTirage(hote, await serveur.commande('tirer'), tirees);
   publierFichier();
   const publication = await serveur.commande(`publier ${fichierInstantane}`);
   if (!publication.ok) erreurs.push(`publication refusée : ${JSON.stringify(publication)}`);

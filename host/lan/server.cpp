@@ -1,6 +1,7 @@
 #include "host/lan/server.hpp"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -107,6 +108,11 @@ std::variant<http::Ecoute, std::string> ouvrir_ecoute(const std::string& adresse
 }
 
 std::optional<std::string> lancer_boucle_acceptation(const WifiRuntime& runtime, http::Descripteur ecoute) {
+  // Snapshots and their texts are megabytes, allocated and freed by many
+  // short threads. glibc raises its mmap threshold past every large block
+  // freed, after which such blocks land in per-thread arenas and the process
+  // keeps growing under load; a fixed threshold hands them back at once.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   runtime.ecoute->boucles.fetch_add(1);
   const std::uint64_t generation = runtime.ecoute->generation.load();
   const Partage partage{runtime.verrou, runtime.etat, runtime.ressources, dossier_developpement(),

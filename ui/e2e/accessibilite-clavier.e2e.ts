@@ -92,13 +92,11 @@ const BUREAU: readonly CasDialogue[] = [
         tables: { [table]: [{ ...fiche, nom_artiste: 'Nom corrigé ailleurs' }] },
         tombstones: [],
       };
-      await page
-        .locator('input[type=file][accept="application/json"]')
-        .setInputFiles({
-          name: 'paquet.json',
-          mimeType: 'application/json',
-          buffer: Buffer.from(JSON.stringify(paquet)),
-        });
+      await page.locator('input[type=file][accept="application/json"]').setInputFiles({
+        name: 'paquet.json',
+        mimeType: 'application/json',
+        buffer: Buffer.from(JSON.stringify(paquet)),
+      });
     },
     dialogue: (page) =>
       page.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' }),

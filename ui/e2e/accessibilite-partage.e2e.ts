@@ -1,7 +1,8 @@
-// Accessibility of the collaborator's join page, audited like the other screens in both themes
-// at 360 and 1280 px, in a browser against the real server-only LAN program (which serves the
-// interface embedded at its build): both tabs, a refused code, an invitation taken and the
-// first-access fields it asks for.
+// Accessibility of the shared-work screens, audited like the other screens in both themes at
+// 360 and 1280 px: the fee sharing opened from a performance's sheet, and a collaborator's
+// browser against the real server-only LAN program (which serves the interface embedded at its
+// build): both tabs of the join page, a refused code, an invitation taken and the first-access
+// fields it asks for, the dashboard under the Wi-Fi banner.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -10,13 +11,15 @@ import { expect, test } from '@playwright/test';
 import { deriverEmpreinte } from '../security/accounts';
 import { demarrerServeurLan, type ServeurLan } from '../sharing/serveurLan.test-utils';
 import { preparerAudit } from './accessibilite-outils';
-import { TAILLES } from './outils';
+import { chargerExemples, ouvrirModule } from './espace-outils';
+import { TAILLES, creerProprietaire } from './outils';
 
 /** The built interface the server hands to browsers (OKAPIX_E2E_DIST names another build). */
 const INTERFACE =
   process.env.OKAPIX_E2E_DIST ??
   path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../dist');
 const SEL = '00112233445566778899aabbccddeeff';
+const CONNEXION_MS = 30_000;
 
 const codeInvitation = (i: number) => `10000${i}`;
 
@@ -26,6 +29,31 @@ const VARIANTES = [
   ['sombre', '360', TAILLES.telephone],
   ['sombre', '1280', TAILLES.bureau],
 ] as const;
+
+test.describe('fee sharing', () => {
+  for (const [theme, largeur, taille] of VARIANTES) {
+    test(`in the ${theme} theme at ${largeur} px`, async ({ page }) => {
+      const { constats, verifier } = await preparerAudit(page, theme, taille);
+      await creerProprietaire(page);
+      await chargerExemples(page);
+      await ouvrirModule(page, 'module3');
+      if (taille.width < 640) {
+        await page.getByRole('button', { name: 'Actions pour SRT-FKR-01' }).click();
+        await page.getByRole('button', { name: 'Ouvrir la fiche détaillée' }).click();
+      } else {
+        await page
+          .getByRole('row', { name: /SRT-FKR-01/ })
+          .getByRole('button', { name: 'Ouvrir' })
+          .click();
+      }
+      await page.getByRole('button', { name: 'Répartir le cachet' }).click();
+      const repartition = page.getByRole('dialog', { name: /^Répartir le cachet — / });
+      await expect(repartition.getByRole('region', { name: 'Totaux' })).toBeVisible();
+      await verifier('fee sharing');
+      expect(constats).toEqual([]);
+    });
+  }
+});
 
 test.describe('collaborator on the LAN server', () => {
   test.describe.configure({ mode: 'serial' });
@@ -94,7 +122,7 @@ test.describe('collaborator on the LAN server', () => {
   });
 
   for (const [i, [theme, largeur, taille]] of VARIANTES.entries()) {
-    test(`join page, refused code and first access in the ${theme} theme at ${largeur} px`, async ({
+    test(`join page, refused code, first access and banner in the ${theme} theme at ${largeur} px`, async ({
       page,
     }) => {
       const { constats, verifier } = await preparerAudit(page, theme, taille);
@@ -124,6 +152,22 @@ test.describe('collaborator on the LAN server', () => {
         page.getByRole('group', { name: 'Premier accès — Personnalisation obligatoire' }),
       ).toBeVisible();
       await verifier('join page, first access');
+
+      await page.goto(`${base}/`);
+      await page.getByRole('button', { name: 'Connexion directe' }).click();
+      await page.getByLabel('Identifiant collaborateur *', { exact: true }).fill('awa');
+      await page.getByLabel('Mot de passe personnel *', { exact: true }).fill('personnel1');
+      await page.getByLabel('Code PIN personnel à 6 chiffres *', { exact: true }).fill('222222');
+      await page.getByRole('button', { name: "Se connecter à l'équipe" }).click();
+      await expect(
+        page.getByRole('heading', { name: 'Tableau de bord — Troupe Lokolé' }),
+      ).toBeVisible({
+        timeout: CONNEXION_MS,
+      });
+      await expect(page.locator('.bandeau-collaborateur')).toContainText(
+        'Connecté au Wi-Fi équipe',
+      );
+      await verifier('collaborator dashboard and Wi-Fi banner');
       expect(constats).toEqual([]);
     });
   }

@@ -41,6 +41,12 @@ const std::vector<DefinitionCommande>& definitions() {
       {"maj_snapshot_wifi",
        {{"snapshotJson", T::Texte}},
        [](ContexteCommandes& c, const Json& a) { return maj_snapshot_wifi(c.wifi, texte(a, "snapshotJson")); }},
+      {"maj_snapshot_wifi_morceau",
+       {{"envoi", T::Texte}, {"morceau", T::Texte}, {"dernier", T::Booleen}},
+       [](ContexteCommandes& c, const Json& a) {
+         return maj_snapshot_wifi_morceau(c.wifi, c.envoi_snapshot, texte(a, "envoi"), texte(a, "morceau"),
+                                          a.at("dernier").get<bool>());
+       }},
       {"tirer_mutations_wifi", {}, [](ContexteCommandes& c, const Json&) { return tirer_mutations_wifi(c.wifi); }},
       {"revoquer_session_wifi",
        {{"token", T::Texte}},

@@ -1,5 +1,5 @@
 #pragma once
-// The native command table: the ten commands the page may call, their named
+// The native command table: the commands the page may call, their named
 // arguments and JSON types, and the dispatch to their handlers. Arguments are
 // checked before any handler runs; every answer is a Resultat.
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/base/resultat.hpp"
+#include "host/commands/wifi.hpp"
 #include "host/files.hpp"
 #include "host/lan/runtime.hpp"
 #include "host/updates.hpp"
@@ -48,6 +49,8 @@ struct ContexteCommandes {
   // Set only while start-up is measured: the page's report of its first painted
   // screen. Unset, the dispatcher does not know that command at all.
   std::function<void()> premier_ecran = nullptr;
+  // The snapshot being received in pieces (commands run on the window's thread).
+  EnvoiSnapshot envoi_snapshot{};
 };
 
 inline constexpr std::string_view COMMANDE_PREMIER_ECRAN = "signaler_premier_ecran";

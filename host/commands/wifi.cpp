@@ -88,6 +88,20 @@ Resultat maj_snapshot_wifi(WifiRuntime& runtime, const std::string& snapshot_jso
   return Resultat::texte(texte_json(reponse));
 }
 
+Resultat maj_snapshot_wifi_morceau(WifiRuntime& runtime, EnvoiSnapshot& envoi, const std::string& identifiant,
+                                   const std::string& morceau, bool dernier) {
+  if (envoi.identifiant != identifiant) envoi = EnvoiSnapshot{identifiant, {}};
+  if (envoi.texte.size() + morceau.size() > TAILLE_MAX_SNAPSHOT) {
+    envoi = EnvoiSnapshot{};
+    return Resultat::erreur("Snapshot trop volumineux : plus de 1 Gio.");
+  }
+  envoi.texte += morceau;
+  if (!dernier) return Resultat::texte(R"({"ok":true})");
+  const std::string texte = std::move(envoi.texte);
+  envoi = EnvoiSnapshot{};
+  return maj_snapshot_wifi(runtime, texte);
+}
+
 Resultat tirer_mutations_wifi(WifiRuntime& runtime) {
   const std::lock_guard<std::mutex> garde(*runtime.verrou);
   return Resultat::texte(texte_json(lan::tirer_mutations(*runtime.etat, lan::maintenant_ms())));

@@ -1,6 +1,7 @@
 #pragma once
 // The six Wi-Fi commands as the command table calls them once their arguments
 // have been checked. Each answers a text, nothing, or a French error text.
+#include <cstddef>
 #include <string>
 
 #include "host/base/resultat.hpp"
@@ -13,6 +14,19 @@ Resultat arreter_serveur_wifi(lan::WifiRuntime& runtime);
 Resultat etat_serveur_wifi(lan::WifiRuntime& runtime);
 Resultat maj_snapshot_wifi(lan::WifiRuntime& runtime, const std::string& snapshot_json);
 Resultat tirer_mutations_wifi(lan::WifiRuntime& runtime);
+
+// A snapshot arriving in pieces: a large one sent in one message blocks the page for the
+// whole copy, so the page sends it a megabyte at a time and the host joins the pieces.
+struct EnvoiSnapshot {
+  std::string identifiant;
+  std::string texte;
+};
+inline constexpr std::size_t TAILLE_MAX_SNAPSHOT = std::size_t{1} << 30;
+
+// Adds one piece; a new `envoi` starts over. The last piece publishes the joined text
+// exactly as `maj_snapshot_wifi` does; the others answer {"ok":true}.
+Resultat maj_snapshot_wifi_morceau(lan::WifiRuntime& runtime, EnvoiSnapshot& envoi, const std::string& identifiant,
+                                   const std::string& morceau, bool dernier);
 Resultat revoquer_session_wifi(lan::WifiRuntime& runtime, const std::string& token);
 
 }  // namespace okapix::host

@@ -29,6 +29,7 @@ const std::vector<CasCommande>& commandes() {
       {"arreter_serveur_wifi", Json::object()},
       {"etat_serveur_wifi", Json::object()},
       {"maj_snapshot_wifi", {{"snapshotJson", "{}"}}},
+      {"maj_snapshot_wifi_morceau", {{"envoi", "e1"}, {"morceau", "{}"}, {"dernier", true}}},
       {"tirer_mutations_wifi", Json::object()},
       {"revoquer_session_wifi", {{"token", "abc"}}},
       {"verifier_manifeste_maj_http", {{"url", "https://www.okapix.africa/maj.json"}}},
@@ -45,7 +46,7 @@ std::vector<Json> mauvais_types(const std::string& argument, const Json& exemple
   return {12, true, nullptr, Json::object({{"a", 1}}), Json::array({"x"})};
 }
 
-TEST(TableCommandes, DixNomsExacts) {
+TEST(TableCommandes, NomsExacts) {
   std::vector<std::string> noms;
   for (const auto& d : okapix::host::table_commandes()) noms.emplace_back(d.nom);
   std::vector<std::string> attendus;

@@ -131,6 +131,37 @@ TEST(LanCommandes, AdresseAnnonceeIpv4HorsBoucleLocale) {
   }
 }
 
+TEST(LanCommandes, SnapshotEnMorceaux) {
+  Serveur s;
+  s.demarrer(port_libre(), snapshot_exemple().dump());
+  Json attendu = snapshot_exemple();
+  attendu["structure"]["nomOrganisme"] = "Troupe « Mbonda » été";
+  const std::string texte = attendu.dump();
+  EnvoiSnapshot envoi;
+
+  // An abandoned sending is not joined to the next one.
+  ASSERT_EQ(maj_snapshot_wifi_morceau(s.runtime, envoi, "a", texte.substr(0, 9), false).valeur(), R"({"ok":true})");
+  const std::uint64_t avant = s.runtime.etat->revision;
+  for (std::size_t i = 0; i < texte.size(); i += 7) {
+    const bool dernier = i + 7 >= texte.size();
+    const Resultat r = maj_snapshot_wifi_morceau(s.runtime, envoi, "b", texte.substr(i, 7), dernier);
+    ASSERT_FALSE(r.est_erreur()) << r.valeur();
+    if (dernier) {
+      EXPECT_EQ(r.valeur(), R"({"ok":true,"revision":)" + std::to_string(avant + 1) + "}");
+    }
+  }
+  EXPECT_EQ(s.runtime.etat->structure, attendu["structure"]);
+  EXPECT_TRUE(envoi.texte.empty());
+
+  // Pieces that do not make a JSON text: refused, nothing published, the next sending starts clean.
+  maj_snapshot_wifi_morceau(s.runtime, envoi, "c", "{\"tables\":", false);
+  const Resultat invalide = maj_snapshot_wifi_morceau(s.runtime, envoi, "c", "", true);
+  ASSERT_TRUE(invalide.est_erreur());
+  EXPECT_TRUE(invalide.valeur().starts_with("Snapshot JSON invalide : ")) << invalide.valeur();
+  EXPECT_EQ(s.runtime.etat->revision, avant + 1);
+  EXPECT_TRUE(envoi.texte.empty());
+}
+
 TEST(LanCommandes, PublierTirerRevoquer) {
   Serveur s;
   const std::uint16_t port = port_libre();

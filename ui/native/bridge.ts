@@ -26,6 +26,11 @@ export interface CommandesNatives {
   etat_serveur_wifi: { args: SansArgument; resultat: string };
   /** {"ok": true, "revision": n} as JSON text. */
   maj_snapshot_wifi: { args: { snapshotJson: string }; resultat: string };
+  /**
+   * One piece of a snapshot sent in pieces under the id `envoi`; the last piece publishes
+   * the joined text and answers like `maj_snapshot_wifi`, the others {"ok": true}.
+   */
+  maj_snapshot_wifi_morceau: { args: { envoi: string; morceau: string; dernier: boolean }; resultat: string };
   /** Pull object as JSON text. */
   tirer_mutations_wifi: { args: SansArgument; resultat: string };
   revoquer_session_wifi: { args: { token: string }; resultat: null };

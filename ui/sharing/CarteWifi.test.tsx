@@ -46,7 +46,7 @@ beforeAll(() => {
             return Promise.resolve(
               JSON.stringify({ mutations: [], comptes_maj: null, invitations_maj: null, sessions, revision: 3 }),
             );
-          case 'maj_snapshot_wifi':
+          case 'maj_snapshot_wifi_morceau':
             return Promise.resolve('{"ok":true,"revision":4}');
           default:
             return Promise.resolve(null);

@@ -3,7 +3,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { CATALOGUE } from '../engine/catalogue';
 import { db } from '../engine/db';
 import { ajouterEntreeJournal } from '../engine/journal';
-import { definirStructureCourante, enregistrerStructure, fusionnerStructure } from '../engine/settings';
+import {
+  definirStructureCourante,
+  enregistrerStructure,
+  fusionnerStructure,
+} from '../engine/settings';
 import { enregistrer, lireTombstones, supprimer } from '../engine/store';
 import type { NomCommande, PonteNatif } from '../native/bridge';
 import type { Compte } from '../security/accounts';
@@ -20,11 +24,18 @@ import {
   demarrerServeurWifi,
   etatServeurWifi,
   messageDemarrage,
+  morceauxInstantane,
   publierInstantaneWifi,
   revoquerSessionWifi,
   tirerMutationsWifi,
 } from './partagePrincipal';
-import { estInstantane, type SessionWifi, type StatutServeur, type Tirage } from './protocol';
+import {
+  estInstantane,
+  type Instantane,
+  type SessionWifi,
+  type StatutServeur,
+  type Tirage,
+} from './protocol';
 
 const ARTISTES = 'membres_troupe_danse';
 const URL_BASE = 'http://192.168.1.20:47820';
@@ -70,7 +81,7 @@ function fauxPont(reponses: Partial<Record<NomCommande, Reponse>> = {}) {
     demarrer_serveur_wifi: () => JSON.stringify(STATUT_ACTIF),
     arreter_serveur_wifi: () => null,
     etat_serveur_wifi: () => JSON.stringify(STATUT_ACTIF),
-    maj_snapshot_wifi: () => '{"ok":true,"revision":5}',
+    maj_snapshot_wifi_morceau: (a) => (a.dernier ? '{"ok":true,"revision":5}' : '{"ok":true}'),
     tirer_mutations_wifi: () => tirage(),
     revoquer_session_wifi: () => null,
     ...reponses,
@@ -116,7 +127,8 @@ async function demarre(reponses: Partial<Record<NomCommande, Reponse>> = {}) {
   return { p, ...pont };
 }
 
-const journal = async () => (await db.journal.toArray()).sort((a, b) => a.horodatage.localeCompare(b.horodatage));
+const journal = async () =>
+  (await db.journal.toArray()).sort((a, b) => a.horodatage.localeCompare(b.horodatage));
 
 beforeEach(async () => {
   await viderBase();
@@ -136,7 +148,10 @@ describe('fonctions du pont, avec et sans hôte', () => {
     });
     expect(await arreterServeurWifi(undefined)).toEqual({ ok: true });
     expect(await etatServeurWifi(undefined)).toEqual(STATUT_INITIAL);
-    expect(await publierInstantaneWifi(undefined, '{}')).toEqual({ ok: false, revision: 0 });
+    expect(await publierInstantaneWifi(undefined, await construireInstantane())).toEqual({
+      ok: false,
+      revision: 0,
+    });
     expect(await tirerMutationsWifi(undefined)).toEqual({
       mutations: [],
       comptes_maj: null,
@@ -149,13 +164,17 @@ describe('fonctions du pont, avec et sans hôte', () => {
 
   it('avec hôte : les commandes et leurs arguments, les réponses gardées', async () => {
     const { ponte, appels } = fauxPont();
+    const instantane = await construireInstantane();
     expect(await demarrerServeurWifi(ponte, '{"a":1}')).toEqual(STATUT_ACTIF);
-    expect(await publierInstantaneWifi(ponte, '{}')).toEqual({ ok: true, revision: 5 });
+    expect(await publierInstantaneWifi(ponte, instantane)).toEqual({ ok: true, revision: 5 });
     expect(await revoquerSessionWifi(ponte, 'jeton')).toEqual({ ok: true });
     expect(await arreterServeurWifi(ponte)).toEqual({ ok: true });
     expect(appels.map((a) => [a.commande, a.args])).toEqual([
       ['demarrer_serveur_wifi', { port: 47820, snapshotJson: '{"a":1}' }],
-      ['maj_snapshot_wifi', { snapshotJson: '{}' }],
+      [
+        'maj_snapshot_wifi_morceau',
+        { envoi: expect.any(String), morceau: JSON.stringify(instantane), dernier: true },
+      ],
       ['revoquer_session_wifi', { token: 'jeton' }],
       ['arreter_serveur_wifi', {}],
     ]);
@@ -166,16 +185,98 @@ describe('fonctions du pont, avec et sans hôte', () => {
     ['un texte illisible', () => '{'],
     ['un objet qui n’est pas un statut', () => '{"actif":"oui"}'],
   ])('le statut qui rend %s donne le statut initial', async (_nom, reponse) => {
-    expect(await etatServeurWifi(fauxPont({ etat_serveur_wifi: reponse }).ponte)).toEqual(STATUT_INITIAL);
+    expect(await etatServeurWifi(fauxPont({ etat_serveur_wifi: reponse }).ponte)).toEqual(
+      STATUT_INITIAL,
+    );
   });
 
   it('un départ ou un tirage illisible est une erreur, pas un statut inventé', async () => {
-    await expect(demarrerServeurWifi(fauxPont({ demarrer_serveur_wifi: () => '[]' }).ponte, '{}')).rejects.toThrow(
-      'réponse illisible',
-    );
+    await expect(
+      demarrerServeurWifi(fauxPont({ demarrer_serveur_wifi: () => '[]' }).ponte, '{}'),
+    ).rejects.toThrow('réponse illisible');
     await expect(
       tirerMutationsWifi(fauxPont({ tirer_mutations_wifi: () => '{"mutations":{}}' }).ponte),
     ).rejects.toThrow('réponse illisible');
+  });
+});
+
+describe('publication en morceaux', () => {
+  const fiche = (i: number) => ({
+    id: `r${i}`,
+    nom: `Danseur « ${i} » été\n"☀"`,
+    version_enregistrement: i,
+  });
+  const instantaneAvec = (
+    tables: Record<string, unknown[]>,
+    autres: Record<string, unknown> = {},
+  ) =>
+    ({
+      app_nom: 'OKAPIX Folkora Pro',
+      app_version: '1',
+      identifiant_paquet: 'p',
+      structure: { nomOrganisme: 'Troupe' },
+      comptes: [],
+      invitations: [],
+      tables,
+      tombstones: [{ id: 'x', table: 't' }],
+      ...autres,
+    }) as unknown as Instantane;
+
+  it.each<[string, Instantane, number]>([
+    ['tables vides', instantaneAvec({ a: [], b: [] }), 10],
+    ['aucune table', instantaneAvec({}), 10],
+    ['une tranche', instantaneAvec({ a: [fiche(1), fiche(2)] }), 10],
+    [
+      'plusieurs tranches et tables',
+      instantaneAvec({ a: Array.from({ length: 1203 }, (_, i) => fiche(i)), b: [fiche(9)] }),
+      5000,
+    ],
+    ['un membre indéfini omis', instantaneAvec({ a: [fiche(1)] }, { structure: undefined }), 10],
+    ['morceau plus grand que tout', instantaneAvec({ a: [fiche(1)] }), 1 << 20],
+  ])('%s : les morceaux joints font exactement le texte JSON', async (_nom, instantane, taille) => {
+    const morceaux: string[] = [];
+    for await (const m of morceauxInstantane(instantane, taille)) morceaux.push(m);
+    expect(morceaux.join('')).toBe(JSON.stringify(instantane));
+    expect(morceaux.every((m) => m.length > 0)).toBe(true);
+  });
+
+  it('un grand instantané part en plusieurs morceaux, le dernier seul publie, un envoi neuf à chaque fois', async () => {
+    const { ponte, appels } = fauxPont();
+    const instantane = instantaneAvec({
+      a: Array.from({ length: 12_000 }, (_, i) => ({ ...fiche(i), notes: 'n'.repeat(150) })),
+    });
+    expect(await publierInstantaneWifi(ponte, instantane)).toEqual({ ok: true, revision: 5 });
+    await publierInstantaneWifi(ponte, instantaneAvec({}));
+    const envois = appels.map(
+      (a) => a.args as { envoi: string; morceau: string; dernier: boolean },
+    );
+    const premier = envois.filter((e) => e.envoi === envois[0].envoi);
+    expect(premier.length).toBeGreaterThan(1);
+    expect(premier.map((e) => e.dernier)).toEqual([
+      ...Array<boolean>(premier.length - 1).fill(false),
+      true,
+    ]);
+    expect(premier.map((e) => e.morceau).join('')).toBe(JSON.stringify(instantane));
+    expect(envois.at(-1)).toMatchObject({
+      dernier: true,
+      morceau: JSON.stringify(instantaneAvec({})),
+    });
+    expect(envois.at(-1)?.envoi).not.toBe(envois[0].envoi);
+  });
+
+  it('un morceau refusé par l’hôte arrête la publication', async () => {
+    const { ponte, nombre } = fauxPont({
+      maj_snapshot_wifi_morceau: () => Promise.reject(new Error('plein')),
+    });
+    await expect(
+      publierInstantaneWifi(
+        ponte,
+        instantaneAvec({
+          a: Array.from({ length: 12_000 }, (_, i) => ({ ...fiche(i), notes: 'n'.repeat(150) })),
+        }),
+      ),
+    ).rejects.toThrow('plein');
+    expect(nombre('maj_snapshot_wifi_morceau')).toBe(1);
   });
 });
 
@@ -211,7 +312,9 @@ describe('construire_snapshot', () => {
       identifiant_paquet: 'com.okapix.folkora',
     });
     expect(s.comptes).toEqual([compte('c1', 'awa')]);
-    expect(s.invitations).toEqual([{ ...invitation, expire_le_ms: Date.parse('2025-03-01T08:15:00.000Z') }]);
+    expect(s.invitations).toEqual([
+      { ...invitation, expire_le_ms: Date.parse('2025-03-01T08:15:00.000Z') },
+    ]);
     expect(Object.keys(s.tables)).toEqual(CATALOGUE.map((m) => m.table));
     expect(s.tables[ARTISTES].map((r) => r.id).sort()).toEqual(['a1', 'a2']);
     expect(s.tombstones).toEqual(await lireTombstones());
@@ -247,7 +350,9 @@ describe('basculer_partage', () => {
     const arret = await p.basculer();
     expect(arret).toEqual({ ok: true, message: MESSAGE_ARRET });
     expect(p.statut).toEqual(STATUT_INITIAL);
-    expect((await journal()).slice(-2).map((e) => [e.utilisateur, e.action, e.cible, e.details])).toEqual([
+    expect(
+      (await journal()).slice(-2).map((e) => [e.utilisateur, e.action, e.cible, e.details]),
+    ).toEqual([
       ['chef', 'DEMARRAGE_WIFI_LOCAL', URL_BASE, 'actif'],
       ['chef', 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete'],
     ]);
@@ -320,7 +425,11 @@ describe('tirer_et_appliquer', () => {
 
   it('applique les changements des collaborateurs sous leur identifiant, une seule fois', async () => {
     await enregistrer(ARTISTES, { id: 'a-vieux', nom_artiste: 'Vieux' }, 'chef');
-    const deja = await enregistrer(ARTISTES, { id: 'a-deja', nom_artiste: 'Déjà', op_uuid: 'op-deja' }, 'chef');
+    const deja = await enregistrer(
+      ARTISTES,
+      { id: 'a-deja', nom_artiste: 'Déjà', op_uuid: 'op-deja' },
+      'chef',
+    );
     const mutations = [
       {
         op_uuid: 'op-1',
@@ -378,14 +487,18 @@ describe('tirer_et_appliquer', () => {
     expect(await table.get('a-deja')).toEqual(deja);
     expect(await table.get('a-4')).toMatchObject({ nom_artiste: 'Après' });
     expect(await db.comptes.get('c-pirate')).toBeUndefined();
-    const entrees = (await journal()).slice(avant).filter((e) => e.action !== 'DEMARRAGE_WIFI_LOCAL');
+    const entrees = (await journal())
+      .slice(avant)
+      .filter((e) => e.action !== 'DEMARRAGE_WIFI_LOCAL');
     expect(entrees.map((e) => [e.utilisateur, e.action, e.cible])).toEqual([
       ['awa', 'CREATION', `${ARTISTES}:a-1`],
       ['collab_wifi', 'CREATION', `${ARTISTES}:a-2`],
       ['bakary', 'SUPPRESSION_GROUPEE', ARTISTES],
       ['awa', 'CREATION', `${ARTISTES}:a-4`],
     ]);
-    expect((await lireTombstones()).map((t) => [t.id, t.deleted_by])).toEqual([['a-vieux', 'bakary']]);
+    expect((await lireTombstones()).map((t) => [t.id, t.deleted_by])).toEqual([
+      ['a-vieux', 'bakary'],
+    ]);
     expect(rafraichir).toHaveBeenCalledOnce();
     expect(p.statut).toEqual({ ...STATUT_ACTIF, sessions: [session('t1')], revision: 9 });
   });
@@ -399,7 +512,8 @@ describe('tirer_et_appliquer', () => {
     });
     const invitations = [{ code: '111111', statut: 'reservee', expire_le_ms: 5 }];
     const { p } = await demarre({
-      tirer_mutations_wifi: () => tirage({ comptes_maj: [nouveau], invitations_maj: invitations as Invitation[] }),
+      tirer_mutations_wifi: () =>
+        tirage({ comptes_maj: [nouveau], invitations_maj: invitations as Invitation[] }),
     });
     const equipe = vi.fn();
     const rafraichir = vi.fn();
@@ -417,35 +531,37 @@ describe('tirer_et_appliquer', () => {
     let mutations: unknown[] = [];
     const { p, nombre } = await demarre({ tirer_mutations_wifi: () => tirage({ mutations }) });
     await p.tirerEtAppliquer();
-    expect(nombre('maj_snapshot_wifi')).toBe(0);
+    expect(nombre('maj_snapshot_wifi_morceau')).toBe(0);
 
     // A write by any screen, seen through the database's own events.
     const compte0 = p.compteurChangements;
     await enregistrer(ARTISTES, { id: 'a1', nom_artiste: 'Awa' }, 'chef');
     await vi.waitFor(() => expect(p.compteurChangements).toBeGreaterThan(compte0));
     await p.tirerEtAppliquer();
-    expect(nombre('maj_snapshot_wifi')).toBe(1);
+    expect(nombre('maj_snapshot_wifi_morceau')).toBe(1);
     await p.tirerEtAppliquer();
-    expect(nombre('maj_snapshot_wifi')).toBe(1);
+    expect(nombre('maj_snapshot_wifi_morceau')).toBe(1);
 
     // Applied collaborator changes go out in the same cycle.
-    mutations = [{ op_uuid: 'o', type: 'upsert', table: ARTISTES, record: { id: 'a2' }, utilisateur: 'awa' }];
+    mutations = [
+      { op_uuid: 'o', type: 'upsert', table: ARTISTES, record: { id: 'a2' }, utilisateur: 'awa' },
+    ];
     await p.tirerEtAppliquer();
-    expect(nombre('maj_snapshot_wifi')).toBe(2);
+    expect(nombre('maj_snapshot_wifi_morceau')).toBe(2);
     mutations = [];
 
     // Journal-only writes (sign-ins, the sharing's own entries) do not reach the snapshot.
     await ajouterEntreeJournal('chef', 'CONNEXION', 'x', 'y');
     await p.tirerEtAppliquer();
-    expect(nombre('maj_snapshot_wifi')).toBe(2);
+    expect(nombre('maj_snapshot_wifi_morceau')).toBe(2);
   });
 
   it('les paramètres enregistrés pendant le partage partent aussitôt', async () => {
     const { nombre, appels } = await demarre();
     await enregistrerStructure(fusionnerStructure({ nomOrganisme: 'Troupe Lokolé' }));
     expect(nombre('tirer_mutations_wifi')).toBe(1);
-    expect(nombre('maj_snapshot_wifi')).toBe(1);
-    const publie = JSON.parse(String(appels.at(-1)?.args.snapshotJson)) as {
+    expect(nombre('maj_snapshot_wifi_morceau')).toBe(1);
+    const publie = JSON.parse(String(appels.at(-1)?.args.morceau)) as {
       structure: { nomOrganisme: string };
     };
     expect(publie.structure.nomOrganisme).toBe('Troupe Lokolé');
@@ -469,7 +585,8 @@ describe('revoquer_appareil', () => {
   it('révoque par le jeton, retire la session affichée, journalise et le dit', async () => {
     const jeton = 'abcdef0123456789'.repeat(4);
     const { p, appels } = await demarre({
-      tirer_mutations_wifi: () => tirage({ sessions: [session(jeton), session('autre', 'bakary')] }),
+      tirer_mutations_wifi: () =>
+        tirage({ sessions: [session(jeton), session('autre', 'bakary')] }),
     });
     await p.tirerEtAppliquer();
     const r = await p.revoquerAppareil(session(jeton));

@@ -17,6 +17,7 @@ import {
   fusionnerStructure,
   lireStructureCourante,
 } from '../engine/settings';
+import { nouvelUuid } from '../engine/ids';
 import { enregistrer, lireTombstones, supprimer } from '../engine/store';
 import { ponteNatif, texteErreurNative, type PonteNatif } from '../native/bridge';
 import { CLE_INVITATIONS, ecrireInvitations, type Invitation } from '../security/invitations';
@@ -49,7 +50,8 @@ export const UTILISATEUR_WIFI_DEFAUT = 'collab_wifi';
 
 export const MESSAGE_SANS_HOTE =
   "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
-export const MESSAGE_ARRET = 'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.';
+export const MESSAGE_ARRET =
+  'Partage Wi-Fi local arrêté. Aucun appareil secondaire ne peut plus se connecter.';
 export const PREFIXE_ECHEC_BASCULE = 'Impossible de basculer le serveur Wi-Fi local : ';
 export const PREFIXE_ECHEC_REVOCATION = "Révocation de l'appareil impossible : ";
 export const MESSAGE_REPONSE_ILLISIBLE = 'réponse illisible du serveur Wi-Fi local.';
@@ -78,7 +80,10 @@ export async function demarrerServeurWifi(
   port: number = PORT_WIFI_DEFAUT,
 ): Promise<StatutServeur> {
   if (!ponte) return { ...STATUT_INITIAL, url_base: globalThis.location?.origin ?? '' };
-  const statut = lireJson(await ponte.invoke('demarrer_serveur_wifi', { port, snapshotJson }), estStatutServeur);
+  const statut = lireJson(
+    await ponte.invoke('demarrer_serveur_wifi', { port, snapshotJson }),
+    estStatutServeur,
+  );
   if (!statut) throw illisible();
   return statut;
 }
@@ -98,12 +103,35 @@ export async function etatServeurWifi(ponte: PonteNatif | undefined): Promise<St
   }
 }
 
+/**
+ * Publishes the snapshot in pieces: sent as one message, a snapshot of 5 × 10,000 records
+ * held the page for close to a second (one stringify, the bridge's own, then the copy).
+ */
 export async function publierInstantaneWifi(
   ponte: PonteNatif | undefined,
-  snapshotJson: string,
+  instantane: Instantane,
 ): Promise<{ ok: boolean; revision: number }> {
   if (!ponte) return { ok: false, revision: 0 };
-  const r = lireJson(await ponte.invoke('maj_snapshot_wifi', { snapshotJson }), estReponsePublication);
+  const envoi = nouvelUuid();
+  let enAttente: string | undefined;
+  for await (const morceau of morceauxInstantane(instantane)) {
+    if (enAttente !== undefined) {
+      await ponte.invoke('maj_snapshot_wifi_morceau', {
+        envoi,
+        morceau: enAttente,
+        dernier: false,
+      });
+    }
+    enAttente = morceau;
+  }
+  const r = lireJson(
+    await ponte.invoke('maj_snapshot_wifi_morceau', {
+      envoi,
+      morceau: enAttente ?? '',
+      dernier: true,
+    }),
+    estReponsePublication,
+  );
   if (!r) throw illisible();
   return r;
 }
@@ -123,7 +151,10 @@ export async function tirerMutationsWifi(ponte: PonteNatif | undefined): Promise
   return r;
 }
 
-export async function revoquerSessionWifi(ponte: PonteNatif | undefined, token: string): Promise<{ ok: true }> {
+export async function revoquerSessionWifi(
+  ponte: PonteNatif | undefined,
+  token: string,
+): Promise<{ ok: true }> {
   if (ponte) await ponte.invoke('revoquer_session_wifi', { token });
   return { ok: true };
 }
@@ -147,16 +178,22 @@ export async function construireInstantane(): Promise<Instantane> {
     const invitationsStockees = await db.meta.get(CLE_INVITATIONS);
     const tables: Record<string, EnregistrementModule[]> = {};
     for (const [i, module] of CATALOGUE.entries()) {
-      tables[module.table] = await tablesModules[i].filter((r) => r.est_formation !== true).toArray();
+      tables[module.table] = await tablesModules[i]
+        .filter((r) => r.est_formation !== true)
+        .toArray();
     }
     return {
       app_nom: APPLICATION.nom,
       app_version: APPLICATION.version,
       identifiant_paquet: APPLICATION.identifiantPaquet,
-      structure: structureStockee ? fusionnerStructure(structureStockee.valeur) : lireStructureCourante(),
+      structure: structureStockee
+        ? fusionnerStructure(structureStockee.valeur)
+        : lireStructureCourante(),
       comptes: await db.comptes.toArray(),
       invitations: invitationsPourServeur(
-        Array.isArray(invitationsStockees?.valeur) ? invitationsStockees.valeur.filter(estInvitationFil) : [],
+        Array.isArray(invitationsStockees?.valeur)
+          ? invitationsStockees.valeur.filter(estInvitationFil)
+          : [],
       ),
       tables,
       tombstones: await lireTombstones(),
@@ -168,10 +205,71 @@ export async function construire_snapshot(): Promise<string> {
   return JSON.stringify(await construireInstantane());
 }
 
+/** Characters per piece sent to the host. */
+export const TAILLE_MORCEAU = 1 << 20;
+const ENREGISTREMENTS_PAR_TRANCHE = 500;
+const cederLaMain = (): Promise<void> => new Promise((r) => setTimeout(r, 0));
+
+/**
+ * The snapshot's JSON text in pieces of about `taille` characters; joined, they are exactly
+ * `JSON.stringify(instantane)`. Records are written a slice at a time with a pause between
+ * slices, so a large register never holds the page in one long task.
+ */
+export async function* morceauxInstantane(
+  instantane: Instantane,
+  taille = TAILLE_MORCEAU,
+): AsyncGenerator<string> {
+  const parties: string[] = [];
+  let longueur = 0;
+  const pousser = (texte: string) => {
+    parties.push(texte);
+    longueur += texte.length;
+  };
+  const vider = (): string => {
+    const texte = parties.join('');
+    parties.length = 0;
+    longueur = 0;
+    return texte;
+  };
+
+  pousser('{');
+  let premiereCle = true;
+  for (const [cle, valeur] of Object.entries(instantane)) {
+    if (valeur === undefined) continue;
+    pousser(`${premiereCle ? '' : ','}${JSON.stringify(cle)}:`);
+    premiereCle = false;
+    if (cle !== 'tables') {
+      pousser(JSON.stringify(valeur));
+      continue;
+    }
+    pousser('{');
+    let premiereTable = true;
+    for (const [nom, enregistrements] of Object.entries(instantane.tables)) {
+      pousser(`${premiereTable ? '' : ','}${JSON.stringify(nom)}:[`);
+      premiereTable = false;
+      for (let i = 0; i < enregistrements.length; i += ENREGISTREMENTS_PAR_TRANCHE) {
+        const tranche = JSON.stringify(enregistrements.slice(i, i + ENREGISTREMENTS_PAR_TRANCHE));
+        pousser((i > 0 ? ',' : '') + tranche.slice(1, -1));
+        if (longueur >= taille) yield vider();
+        await cederLaMain();
+      }
+      pousser(']');
+    }
+    pousser('}');
+  }
+  pousser('}');
+  yield vider();
+}
+
 // ---------------------------------------------------------------- controller
 
 /** Tables whose changes reach the snapshot. */
-const TABLES_INSTANTANE = new Set<string>([...CATALOGUE.map((m) => m.table), 'comptes', 'meta', 'parametres']);
+const TABLES_INSTANTANE = new Set<string>([
+  ...CATALOGUE.map((m) => m.table),
+  'comptes',
+  'meta',
+  'parametres',
+]);
 
 export interface OptionsPartage {
   /** The bridge (looked up at each use by default: the host injects it before the page runs). */
@@ -204,7 +302,8 @@ export class PartagePrincipal {
     const surMutation = (parts: Readonly<Record<string, unknown>>) => {
       const prefixe = `idb://${db.name}/`;
       const touche = Object.keys(parts).some(
-        (cle) => cle.startsWith(prefixe) && TABLES_INSTANTANE.has(cle.slice(prefixe.length).split('/')[0]),
+        (cle) =>
+          cle.startsWith(prefixe) && TABLES_INSTANTANE.has(cle.slice(prefixe.length).split('/')[0]),
       );
       if (touche) this.changements += 1;
     };
@@ -296,7 +395,7 @@ export class PartagePrincipal {
     const ponte = this.ponte();
     if (!ponte || !this.statutCourant.actif) return;
     const compte = this.changements;
-    await publierInstantaneWifi(ponte, await construire_snapshot());
+    await publierInstantaneWifi(ponte, await construireInstantane());
     this.dernierPublie = compte;
   }
 
@@ -320,11 +419,20 @@ export class PartagePrincipal {
         return { ok: true, message: MESSAGE_ARRET };
       }
       const compte = this.changements;
-      const statut = await demarrerServeurWifi(ponte, await construire_snapshot(), PORT_WIFI_DEFAUT);
+      const statut = await demarrerServeurWifi(
+        ponte,
+        await construire_snapshot(),
+        PORT_WIFI_DEFAUT,
+      );
       this.dernierPublie = compte;
       this.changerStatut(statut);
       this.redemarrerMinuteur();
-      await ajouterEntreeJournal(this.utilisateur(), 'DEMARRAGE_WIFI_LOCAL', statut.url_base, 'actif');
+      await ajouterEntreeJournal(
+        this.utilisateur(),
+        'DEMARRAGE_WIFI_LOCAL',
+        statut.url_base,
+        'actif',
+      );
       return { ok: true, message: messageDemarrage(statut.url_base) };
     } catch (e) {
       return { ok: false, message: PREFIXE_ECHEC_BASCULE + texteErreurNative(e) };
@@ -351,7 +459,10 @@ export class PartagePrincipal {
           // The server stamps the record with the operation's id; a record without one still
           // carries it, so a repeated pull of the same operation is skipped by the store.
           if (m.type === 'upsert') {
-            const op = typeof m.record.op_uuid === 'string' && m.record.op_uuid !== '' ? m.record.op_uuid : m.op_uuid;
+            const op =
+              typeof m.record.op_uuid === 'string' && m.record.op_uuid !== ''
+                ? m.record.op_uuid
+                : m.op_uuid;
             await enregistrer(m.table, { ...m.record, op_uuid: op }, utilisateur, false);
           } else await supprimer(m.table, [m.id], utilisateur);
           appliquees += 1;
@@ -417,7 +528,12 @@ export class PartagePrincipal {
         ...this.statutCourant,
         sessions: this.statutCourant.sessions.filter((s) => s.token !== session.token),
       });
-      await ajouterEntreeJournal(this.utilisateur(), 'REVOCATION_APPAREIL_WIFI', libelle, session.token.slice(0, 10));
+      await ajouterEntreeJournal(
+        this.utilisateur(),
+        'REVOCATION_APPAREIL_WIFI',
+        libelle,
+        session.token.slice(0, 10),
+      );
       return { ok: true, message: messageRevocation(libelle) };
     } catch (e) {
       return { ok: false, message: PREFIXE_ECHEC_REVOCATION + texteErreurNative(e) };

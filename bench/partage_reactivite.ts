@@ -190,6 +190,7 @@ interface Publication {
   reponseTirage?: Evenement;
   instantane?: Evenement;
   message?: Evenement;
+  morceaux?: number;
   reponse?: Evenement;
 }
 
@@ -202,7 +203,12 @@ function publications(evenements: Evenement[]): Publication[] {
     else if (!courant) continue;
     else if (e.type === 'reponse_tirage' && !courant.reponseTirage) courant.reponseTirage = e;
     else if (e.type === 'instantane') courant.instantane = e;
-    else if (e.type === 'maj_snapshot_wifi') courant.message = e;
+    // A snapshot sent in pieces: the piece that held the page longest stands for the send.
+    else if (e.type === 'maj_snapshot_wifi' || e.type === 'maj_snapshot_wifi_morceau') {
+      const duree = (x: Evenement) => (x.envoye ?? x.fin) - x.debut;
+      courant.morceaux = (courant.morceaux ?? 0) + 1;
+      if (!courant.message || duree(e) > duree(courant.message)) courant.message = e;
+    }
     else if (e.type === 'reponse_publication' && courant.message) {
       courant.reponse = e;
       cycles.push(courant);
@@ -232,9 +238,11 @@ function resumer(nom: string, releve: Releve): string[] {
       ['instantané prêt → réponse de publication', (c) => (c.instantane && c.reponse ? c.reponse.debut - c.instantane.debut : undefined)],
       ['cycle entier (tirage → réponse de publication)', (c) => (c.reponse ? c.reponse.debut - c.tirage.debut : undefined)],
     ];
-    lignes.push(`  instantané publié : ${((cycles[0].instantane?.octets ?? 0) / 1e6).toFixed(1)} Mo de texte`);
+    const bloc = cycles[0].instantane ? `${(cycles[0].instantane.octets / 1e6).toFixed(1)} Mo de texte d'un bloc, ` : '';
+    lignes.push(`  instantané publié : ${bloc}${cycles[0].morceaux ?? 0} message(s) au pont (le plus long compté ci-dessous)`);
     for (const [libelle, duree] of etapes) {
       const v = cycles.map(duree).filter((d): d is number => d !== undefined);
+      if (v.length === 0) continue;
       lignes.push(`  ${libelle} : médiane ${ms(centile(v, 50))}, max ${ms(Math.max(...v))}`);
     }
   }

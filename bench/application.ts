@@ -30,6 +30,21 @@ const TYPES: Record<string, string> = {
 export const charge = () => loadavg().map((l) => l.toFixed(1)).join(' ');
 export const ms = (n: number) => `${n.toFixed(0)} ms`;
 
+/** Serves the files of `dossier` on 127.0.0.1, on a free port, nothing outside it. */
+export async function servirDossier(dossier: string): Promise<{ port: number; fermer: () => void }> {
+  const serveur = createServer((req, res) => {
+    const chemin = normalize(join(dossier, decodeURIComponent((req.url ?? '/').split('?')[0])));
+    if (!chemin.startsWith(dossier) || !existsSync(chemin) || chemin === dossier) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': TYPES[extname(chemin)] ?? 'application/octet-stream' });
+    createReadStream(chemin).pipe(res);
+  });
+  await new Promise<void>((r) => serveur.listen(0, '127.0.0.1', r));
+  return { port: (serveur.address() as AddressInfo).port, fermer: () => serveur.close() };
+}
+
 export interface Outils {
   readonly build: typeof build;
   readonly chromium: BrowserType;
@@ -48,24 +63,14 @@ export async function ouvrirApplication(prefixe: string, { build, chromium }: Ou
     logLevel: 'warn',
     build: { outDir: dossier, emptyOutDir: true },
   });
-  const serveur = createServer((req, res) => {
-    const chemin = normalize(join(dossier, decodeURIComponent((req.url ?? '/').split('?')[0])));
-    if (!chemin.startsWith(dossier) || !existsSync(chemin) || chemin === dossier) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'content-type': TYPES[extname(chemin)] ?? 'application/octet-stream' });
-    createReadStream(chemin).pipe(res);
-  });
-  await new Promise<void>((r) => serveur.listen(0, '127.0.0.1', r));
-  const port = (serveur.address() as AddressInfo).port;
+  const { port, fermer: fermerServeur } = await servirDossier(dossier);
   const navigateur = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--enable-precise-memory-info', '--js-flags=--expose-gc'],
   });
   const fermer = async () => {
     await navigateur.close();
-    serveur.close();
+    fermerServeur();
     rmSync(dossier, { recursive: true, force: true });
   };
   try {

@@ -5,19 +5,17 @@
 // Run: cd ui && npx vite-node ../bench/backup.bench.ts
 // Bundles bench/backup.page.ts (the application's backup code) in production mode, serves
 // it on 127.0.0.1 and drives Debian's Chromium.
-import { createReadStream, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { cpus, loadavg, tmpdir } from 'node:os';
-import { extname, join, normalize, resolve } from 'node:path';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpus, tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
+import { charge, servirDossier } from './application';
 import type { Mesure, Phase, Preparation } from './backup.page';
 
 const PAR_MODULE = 10_000;
 const ici = resolve(import.meta.dirname);
 const sortie = mkdtempSync(join(tmpdir(), 'fkr-bench-sauvegarde-'));
-const charge = () => loadavg().map((l) => l.toFixed(1)).join(' ');
 const chargeDebut = charge();
 
 // vite-node runs in development mode: the page under test must be a production bundle.
@@ -44,18 +42,7 @@ try {
   rmSync(join(ici, 'backup.index.html'), { force: true });
 }
 
-const TYPES: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript' };
-const serveur = createServer((req, res) => {
-  const chemin = normalize(join(sortie, decodeURIComponent((req.url ?? '/').split('?')[0])));
-  if (!chemin.startsWith(sortie) || !existsSync(chemin) || chemin === sortie) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'content-type': TYPES[extname(chemin)] ?? 'application/octet-stream' });
-  createReadStream(chemin).pipe(res);
-});
-await new Promise<void>((r) => serveur.listen(0, '127.0.0.1', r));
-const port = (serveur.address() as AddressInfo).port;
+const { port, fermer: fermerServeur } = await servirDossier(sortie);
 
 const navigateur = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -122,6 +109,6 @@ try {
   console.log(`(${restauration.message})`);
 } finally {
   await navigateur.close();
-  serveur.close();
+  fermerServeur();
   rmSync(sortie, { recursive: true, force: true });
 }

@@ -2,21 +2,12 @@
 // Run: cd ui && npx vite-node ../bench/documents.bench.ts
 // Builds a small page with the real builders (pdfmake loaded as in the application),
 // serves it on 127.0.0.1 and drives Debian's Chromium.
-import {
-  createReadStream,
-  existsSync,
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from 'node:fs';
-import { createServer } from 'node:http';
-import type { AddressInfo } from 'node:net';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
-import { extname, join, normalize, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
+import { servirDossier } from './application';
 import type { Essai } from './documents.page';
 
 const LIGNES = 1000;
@@ -73,23 +64,7 @@ try {
   rmSync(join(ici, 'documents.index.html'), { force: true });
 }
 
-const TYPES: Record<string, string> = {
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-};
-const serveur = createServer((req, res) => {
-  const chemin = normalize(join(sortie, decodeURIComponent((req.url ?? '/').split('?')[0])));
-  if (!chemin.startsWith(sortie) || !existsSync(chemin)) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, {
-    'content-type': TYPES[extname(chemin)] ?? 'application/octet-stream',
-  });
-  createReadStream(chemin).pipe(res);
-});
-await new Promise<void>((r) => serveur.listen(0, '127.0.0.1', r));
-const port = (serveur.address() as AddressInfo).port;
+const { port, fermer: fermerServeur } = await servirDossier(sortie);
 
 const navigateur = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -154,6 +129,6 @@ try {
   );
 } finally {
   await navigateur.close();
-  serveur.close();
+  fermerServeur();
   rmSync(sortie, { recursive: true, force: true });
 }

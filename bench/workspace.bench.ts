@@ -3,13 +3,12 @@
 // import of 1,000 lines with the longest pause of the page while it runs.
 // Run: cd ui && npx vite-node ../bench/workspace.bench.ts
 // Builds the application, serves it on 127.0.0.1 and drives Debian's Chromium.
-import { createReadStream, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import type { AddressInfo } from 'node:net';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { chromium, type Page } from 'playwright-core';
 import { build } from 'vite';
+import { charge, ms, servirDossier } from './application';
 
 const NOMBRE = 10_000;
 const LIGNES_CSV = 1_000;
@@ -28,28 +27,8 @@ await build({
   build: { outDir: sortie, emptyOutDir: true },
 });
 
-const TYPES: Record<string, string> = {
-  '.html': 'text/html',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.woff2': 'font/woff2',
-  '.woff': 'font/woff',
-};
-const serveur = createServer((req, res) => {
-  const chemin = normalize(join(sortie, decodeURIComponent((req.url ?? '/').split('?')[0])));
-  if (!chemin.startsWith(sortie) || !existsSync(chemin) || chemin === sortie) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'content-type': TYPES[extname(chemin)] ?? 'application/octet-stream' });
-  createReadStream(chemin).pipe(res);
-});
-await new Promise<void>((r) => serveur.listen(0, '127.0.0.1', r));
-const port = (serveur.address() as AddressInfo).port;
+const { port, fermer: fermerServeur } = await servirDossier(sortie);
 
-const ms = (n: number) => `${n.toFixed(0)} ms`;
 const mediane = (l: number[]) => [...l].sort((a, b) => a - b)[Math.floor(l.length / 2)];
 
 /** Changes a control the way React sees a user's input, then waits for two painted frames. */
@@ -226,8 +205,7 @@ try {
     return w.pireImage;
   });
 
-  const { loadavg } = await import('node:os');
-  console.log(`load average at the end: ${loadavg().map((l) => l.toFixed(1)).join(' ')} (2 cores)`);
+  console.log(`load average at the end: ${charge()} (2 cores)`);
   console.log(`Module workspace, ${NOMBRE} records in "${MODULE}", Chromium ${navigateur.version()}, 1280 × 800`);
   console.log(`| opening the module, click to first rows (3 runs) | ${ouvertures.map(ms).join(', ')} |`);
   console.log(`| rows painted out of ${NOMBRE} | ${lignesPeintes} |`);
@@ -239,6 +217,6 @@ try {
   console.log(`| CSV import of ${LIGNES_CSV} lines (record + journal entry each) | ${(dureeImport / 1000).toFixed(1)} s, longest frame gap ${ms(pireImage)} |`);
 } finally {
   await navigateur.close();
-  serveur.close();
+  fermerServeur();
   rmSync(sortie, { recursive: true, force: true });
 }

@@ -3,21 +3,13 @@
 // browser against the real server-only LAN program (which serves the interface embedded at its
 // build): both tabs of the join page, a refused code, an invitation taken and the first-access
 // fields it asks for, the dashboard under the Wi-Fi banner.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { expect, test } from '@playwright/test';
 import { deriverEmpreinte } from '../security/accounts';
-import { demarrerServeurLan, type ServeurLan } from '../sharing/serveurLan.test-utils';
+import { servirInterfaceLan, type InterfaceLan } from '../sharing/serveurLan.test-utils';
 import { preparerAudit } from './accessibilite-outils';
 import { chargerExemples, ouvrirModule } from './espace-outils';
 import { TAILLES, creerProprietaire } from './outils';
 
-/** The built interface the server hands to browsers (OKAPIX_E2E_DIST names another build). */
-const INTERFACE =
-  process.env.OKAPIX_E2E_DIST ??
-  path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../dist');
 const SEL = '00112233445566778899aabbccddeeff';
 const CONNEXION_MS = 30_000;
 
@@ -57,8 +49,7 @@ test.describe('fee sharing', () => {
 
 test.describe('collaborator on the LAN server', () => {
   test.describe.configure({ mode: 'serial' });
-  let dossier = '';
-  let serveur: ServeurLan;
+  let lan: InterfaceLan | undefined;
   let base = '';
 
   test.beforeAll(async () => {
@@ -79,7 +70,6 @@ test.describe('collaborator on the LAN server', () => {
       premier_acces: true,
       cree_le: '2025-01-01T00:00:00.000Z',
     }));
-    dossier = mkdtempSync(path.join(tmpdir(), 'okapix-accessibilite-'));
     const instantane = {
       app_nom: 'OKAPIX Folkora Pro',
       app_version: '2.1.0',
@@ -111,14 +101,12 @@ test.describe('collaborator on the LAN server', () => {
       tables: {},
       tombstones: [],
     };
-    const depart = await demarrerServeurLan(dossier, instantane, { OKAPIX_UI_DEV_DIR: INTERFACE });
-    serveur = depart.serveur;
-    base = `http://127.0.0.1:${(depart.statut as { port: number }).port}`;
+    lan = await servirInterfaceLan('okapix-accessibilite-', instantane);
+    base = lan.base;
   });
 
   test.afterAll(async () => {
-    await serveur?.fin();
-    if (dossier) rmSync(dossier, { recursive: true, force: true });
+    await lan?.fin();
   });
 
   for (const [i, [theme, largeur, taille]] of VARIANTES.entries()) {

@@ -2,19 +2,16 @@
 // serves the built interface: joining with an invitation, the first-access change, an edit
 // that reaches the main device's queue, the offline queue and its replay, and the
 // 5-minute inactivity sign-out.
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { expect, test, type Page } from '@playwright/test';
 import { deriverEmpreinte } from '../security/accounts';
-import { demarrerServeurLan, type ServeurLan } from '../sharing/serveurLan.test-utils';
+import { servirInterfaceLan, type InterfaceLan, type ServeurLan } from '../sharing/serveurLan.test-utils';
 
 /**
  * The program serves the interface embedded at its build (ui/dist then); this folder only
  * serves a build made without one.
  */
-const INTERFACE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../dist');
 const T = 'membres_troupe_danse';
 const SEL = '00112233445566778899aabbccddeeff';
 const CONNEXION_MS = 30_000;
@@ -38,6 +35,7 @@ const ROCH = {
   observations: '',
 };
 
+let lan: InterfaceLan | undefined;
 let dossier = '';
 let serveur: ServeurLan;
 let base = '';
@@ -56,7 +54,6 @@ test.describe.configure({ mode: 'serial' });
 test.beforeAll(async () => {
   const maintenant = Date.now();
   const [pin, mdp] = await Promise.all([deriverEmpreinte('111111', SEL), deriverEmpreinte('initial1', SEL)]);
-  dossier = mkdtempSync(path.join(tmpdir(), 'okapix-collaborateur-'));
   const instantane = {
     app_nom: 'OKAPIX Folkora Pro',
     app_version: '2.1.0',
@@ -71,14 +68,12 @@ test.beforeAll(async () => {
     tables: { [T]: [ROCH] },
     tombstones: [],
   };
-  const depart = await demarrerServeurLan(dossier, instantane, { OKAPIX_UI_DEV_DIR: INTERFACE });
-  serveur = depart.serveur;
-  base = `http://127.0.0.1:${(depart.statut as { port: number }).port}`;
+  lan = await servirInterfaceLan('okapix-collaborateur-', instantane);
+  ({ serveur, base, dossier } = lan);
 });
 
 test.afterAll(async () => {
-  await serveur?.fin();
-  if (dossier) rmSync(dossier, { recursive: true, force: true });
+  await lan?.fin();
 });
 
 const champ = (page: Page, libelle: string) => page.getByLabel(libelle, { exact: true });

@@ -2,8 +2,9 @@
 // file and a state folder, driven through its standard input (one command per line, one
 // JSON line per answer), stopped with "arreter" (SIGKILL when it does not leave in time).
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
-import { existsSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
@@ -30,7 +31,10 @@ export class ServeurLan {
     const deja = this.lignes.shift();
     if (deja !== undefined) return Promise.resolve(deja);
     return new Promise((resolve, reject) => {
-      const minuteur = setTimeout(() => reject(new Error('le programme serveur ne répond pas')), DELAI_SERVEUR_MS);
+      const minuteur = setTimeout(
+        () => reject(new Error('le programme serveur ne répond pas')),
+        DELAI_SERVEUR_MS,
+      );
       this.attente = (l) => {
         clearTimeout(minuteur);
         resolve(l);
@@ -84,9 +88,57 @@ export async function demarrerServeurLan(
   writeFileSync(fichier, JSON.stringify(instantane));
   const processus = spawn(
     PROGRAMME_SERVEUR,
-    ['--port', String(await portLibre()), '--instantane', fichier, '--etat', path.join(dossier, 'etat'), '--boucle-locale'],
+    [
+      '--port',
+      String(await portLibre()),
+      '--instantane',
+      fichier,
+      '--etat',
+      path.join(dossier, 'etat'),
+      '--boucle-locale',
+    ],
     { cwd: dossier, env: { PATH: process.env.PATH ?? '', ...env } },
   );
   const serveur = new ServeurLan(processus);
   return { serveur, statut: JSON.parse(await serveur.ligne()) };
+}
+
+/** The built interface the program hands to browsers (OKAPIX_E2E_DIST names another build). */
+const INTERFACE_CONSTRUITE =
+  process.env.OKAPIX_E2E_DIST ??
+  path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../dist');
+
+export interface InterfaceLan {
+  readonly serveur: ServeurLan;
+  /** The page's origin, on loopback. */
+  readonly base: string;
+  /** The program's own folder (snapshot and state files). */
+  readonly dossier: string;
+  fin(): Promise<void>;
+}
+
+/** The program in a fresh folder, serving the built interface to a browser test. */
+export async function servirInterfaceLan(
+  prefixe: string,
+  instantane: unknown,
+): Promise<InterfaceLan> {
+  const dossier = mkdtempSync(path.join(tmpdir(), prefixe));
+  const effacer = () => rmSync(dossier, { recursive: true, force: true });
+  try {
+    const { serveur, statut } = await demarrerServeurLan(dossier, instantane, {
+      OKAPIX_UI_DEV_DIR: INTERFACE_CONSTRUITE,
+    });
+    return {
+      serveur,
+      base: `http://127.0.0.1:${(statut as { port: number }).port}`,
+      dossier,
+      async fin() {
+        await serveur.fin();
+        effacer();
+      },
+    };
+  } catch (e) {
+    effacer();
+    throw e;
+  }
 }

@@ -6,21 +6,11 @@ import { createHash } from 'node:crypto';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
 import { charge, ms, ouvrirApplication, ouvrirJournal, verifierParEcran } from './application';
+import type { EntreeJournal as Entree } from '../ui/engine/tables';
 
 const ENTREES = Number(process.env.ENTREES ?? 100_000);
 const LOT = 10_000;
 const chargeDebut = charge();
-
-interface Entree {
-  id: string;
-  horodatage: string;
-  utilisateur: string;
-  action: string;
-  cible: string;
-  details: string;
-  hash_precedent: string;
-  hash_courant: string;
-}
 
 const app = await ouvrirApplication('fkr-bench-journal-', { build, chromium });
 try {

@@ -9,17 +9,7 @@ import {
   lireTable,
   tenirHorloge,
 } from './outils';
-
-interface Entree {
-  id: string;
-  horodatage: string;
-  utilisateur: string;
-  action: string;
-  cible: string;
-  details: string;
-  hash_precedent: string;
-  hash_courant: string;
-}
+import type { EntreeJournal as Entree } from '../engine/tables';
 
 /** Runs a write transaction on the journal store with the plain IndexedDB API. */
 function ecrireJournal(page: Page, operation: 'vider' | { remplacer: Entree } | { ajouter: Entree[] }) {

@@ -30,6 +30,10 @@ struct Requete {
   std::string jeton;    // bearer token, empty when none
   std::string accept_encoding;  // every Accept-Encoding header, joined by ", "
   std::string if_none_match;    // every If-None-Match header, joined by ", "
+  std::string hote;             // Host header (last one), trimmed; empty when none
+  std::string origine;          // Origin header (last one), trimmed; empty when none
+  std::string type_contenu;     // Content-Type header (last one), trimmed; empty when none
+  std::string adresse_source;   // the peer's IP address as text (set by the server, not parsed)
   std::uint64_t longueur_contenu = 0;
   std::string corps;
 };

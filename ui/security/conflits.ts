@@ -43,6 +43,11 @@ export function retirerConflit(conflit: Conflit): void {
   if (position >= 0) changer([...enAttente.slice(0, position), ...enAttente.slice(position + 1)]);
 }
 
+/** Drops the pending conflicts met in one place (a collaborator's session ended: its conflicts go with it). */
+export function retirerConflitsSource(source: SourceConflit): void {
+  if (enAttente.some((c) => c.source === source)) changer(enAttente.filter((c) => c.source !== source));
+}
+
 /** "Reporter": drops every pending conflict; nothing is written. */
 export function reporterConflits(): void {
   if (enAttente.length > 0) changer([]);

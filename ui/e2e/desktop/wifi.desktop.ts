@@ -42,6 +42,15 @@ const COLLABORATEUR = {
   nouveauPin: '953107',
   nouveauMotDePasse: 'ngoma-kongo-7',
 };
+// A second collaborator, revoked by the owner right after their first access.
+const SECOND = {
+  nom: 'Bienvenu Nkouka',
+  identifiant: 'bnk',
+  pin: '318264',
+  motDePasse: 'likembe-2026',
+  nouveauPin: '640297',
+  nouveauMotDePasse: 'mbanza-ngungu-4',
+};
 const TABLE = MODULE_ESSAI.table;
 const MODULE = MODULE_ESSAI.nom;
 const ATTENTE_UI_MS = 15_000;
@@ -64,6 +73,7 @@ interface Compte {
   identifiant: string;
   premier_acces: boolean;
   sel_hex: string;
+  actif: boolean;
 }
 
 // Opens a side-bar entry of the desktop window by the start of its name.
@@ -111,9 +121,12 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
 
   /** The collaborator's next refresh answered by the server, changed (200) or not (304). */
   const prochainRafraichissement = (): Promise<Response> =>
-    page.waitForResponse((r) => r.url().includes('/api/wifi/snapshot') && [200, 304].includes(r.status()), {
-      timeout: ATTENTE_UI_MS,
-    });
+    page.waitForResponse(
+      (r) => r.url().includes('/api/wifi/snapshot') && [200, 304].includes(r.status()),
+      {
+        timeout: ATTENTE_UI_MS,
+      },
+    );
 
   const modifierSurBureau = async (nom: string, telephone: string) => {
     await bureau.cliquer(await bureau.element(ENTREE_NAVIGATION, [MODULE]));
@@ -217,16 +230,17 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
       .fill(COLLABORATEUR.nouveauMotDePasse);
     await page.getByLabel('Nouveau PIN (6 chiffres) *').fill(COLLABORATEUR.nouveauPin);
     await page.getByLabel('Confirmer le nouveau PIN *').fill(COLLABORATEUR.nouveauPin);
+    // Read before the submit: the 2-second pull may bring the new salt back before the next line.
+    const avant = (await lireTable<Compte>(bureau, 'comptes')).find(
+      (c) => c.identifiant === COLLABORATEUR.identifiant,
+    );
+    expect(avant).toBeDefined();
     await page
       .getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" })
       .click();
     await page.getByText('Connecté au Wi-Fi équipe').waitFor({ timeout: ATTENTE_UI_MS });
 
     // The main device takes back the new credentials and lists the device.
-    const avant = (await lireTable<Compte>(bureau, 'comptes')).find(
-      (c) => c.identifiant === COLLABORATEUR.identifiant,
-    );
-    expect(avant).toBeDefined();
     await attendreTable<Compte>(bureau, 'comptes', (l) =>
       l.some(
         (c) =>
@@ -366,4 +380,104 @@ describe('partage Wi-Fi : appareil maître de bureau et collaborateur dans Chrom
       }),
     );
   });
+
+  it("une révocation faite juste après le premier accès d'un collaborateur tient après les tirages suivants", async () => {
+    await bureau.cliquer(await bureau.element(ENTREE_NAVIGATION, ['Équipe']));
+    await remplir(bureau, 'Nom complet *', SECOND.nom);
+    await remplir(bureau, 'Identifiant *', SECOND.identifiant);
+    await remplir(bureau, 'PIN (6 chiffres) *', SECOND.pin);
+    await remplir(bureau, 'Mot de passe *', SECOND.motDePasse);
+    await cliquer(bureau, 'Créer collaborateur & invitation 15 min');
+    await attendreTexte(bureau, 'Collaborateur créé (premier accès protégé).');
+    const codeSecond =
+      /Invitation (\d{6}) valable/.exec(await texte(bureau, '.carte-info'))?.[1] ?? '';
+    expect(codeSecond).toMatch(/^\d{6}$/);
+
+    const contexte = await navigateur.newContext({
+      viewport: { width: 1280, height: 800 },
+      locale: 'fr-FR',
+    });
+    try {
+      const telephone = await contexte.newPage();
+      telephone.setDefaultTimeout(ATTENTE_UI_MS);
+      const port = new URL(lien).port;
+      await telephone.goto(`http://127.0.0.1:${port}/rejoindre-equipe?invite=${codeSecond}`);
+      await telephone.getByRole('button', { name: "Valider le code d'invitation" }).click();
+      await telephone.getByText('Premier accès — Personnalisation obligatoire').waitFor();
+      await telephone
+        .getByLabel('Mot de passe initial (remis par le Propriétaire) *')
+        .fill(SECOND.motDePasse);
+      await telephone.getByLabel('Code PIN initial à 6 chiffres *').fill(SECOND.pin);
+      await telephone
+        .getByLabel('Nouveau mot de passe personnel (6+ car.) *')
+        .fill(SECOND.nouveauMotDePasse);
+      await telephone
+        .getByLabel('Confirmer le nouveau mot de passe *')
+        .fill(SECOND.nouveauMotDePasse);
+      await telephone.getByLabel('Nouveau PIN (6 chiffres) *').fill(SECOND.nouveauPin);
+      await telephone.getByLabel('Confirmer le nouveau PIN *').fill(SECOND.nouveauPin);
+      const avant = (await lireTable<Compte>(bureau, 'comptes')).find(
+        (c) => c.identifiant === SECOND.identifiant,
+      );
+      expect(avant?.premier_acces).toBe(true);
+      await telephone
+        .getByRole('button', { name: "Enregistrer mes accès et ouvrir l'application" })
+        .click();
+      await telephone.getByText('Connecté au Wi-Fi équipe').waitFor({ timeout: ATTENTE_UI_MS });
+
+      // At once, while the server may still hold the first-access change the main device has not taken.
+      await cliquer(bureau, `Révoquer ${SECOND.nom} (${SECOND.identifiant})`);
+      await attendreTexte(bureau, `Accès de ${SECOND.identifiant} révoqué immédiatement.`);
+
+      // The collaborator's next request is refused and the page goes back to the join screen.
+      await telephone
+        .getByRole('heading', { name: "Rejoindre l'équipe" })
+        .waitFor({ timeout: ATTENTE_UI_MS });
+      expect(
+        await telephone.evaluate(() => sessionStorage.getItem('okapix-wifi-secondary-token')),
+      ).toBeNull();
+
+      // The new credentials reach the main device without bringing the account back.
+      await attendreTable<Compte>(bureau, 'comptes', (l) =>
+        l.some(
+          (c) =>
+            c.identifiant === SECOND.identifiant &&
+            !c.premier_acces &&
+            c.sel_hex !== avant?.sel_hex,
+        ),
+      );
+      // Further pulls and publishes do not undo the revocation: a new sign-in with the new
+      // credentials is refused by the server, and the account stays revoked on the main device.
+      for (let i = 0; i < 2; i += 1) {
+        // The page asks for the salt first; a revoked account is refused there (or at the sign-in).
+        const refus = telephone.waitForResponse(
+          (r) => /\/api\/wifi\/(salt|login)/.test(r.url()) && r.status() !== 200,
+          { timeout: ATTENTE_UI_MS },
+        );
+        await connexionRefusee(telephone, SECOND);
+        expect((await refus).status()).toBe(403);
+        await telephone.getByText(/révoqué par le Propriétaire\.$/).waitFor();
+        expect(await telephone.getByText('Connecté au Wi-Fi équipe').count()).toBe(0);
+      }
+      const compte = (await lireTable<Compte>(bureau, 'comptes')).find(
+        (c) => c.identifiant === SECOND.identifiant,
+      );
+      expect(compte?.actif).toBe(false);
+      await attendreTexte(bureau, 'Appareils secondaires connectés (0)');
+    } finally {
+      await contexte.close();
+    }
+  });
 });
+
+/** "Connexion directe" with the account's personal credentials, expecting a refusal. */
+async function connexionRefusee(
+  page: Page,
+  compte: { identifiant: string; nouveauMotDePasse: string; nouveauPin: string },
+): Promise<void> {
+  await page.getByRole('button', { name: 'Connexion directe' }).click();
+  await page.getByLabel('Identifiant collaborateur *').fill(compte.identifiant);
+  await page.getByLabel('Mot de passe personnel *').fill(compte.nouveauMotDePasse);
+  await page.getByLabel('Code PIN personnel à 6 chiffres *').fill(compte.nouveauPin);
+  await page.getByRole('button', { name: "Se connecter à l'équipe" }).click();
+}

@@ -75,7 +75,9 @@ async function requete(methode: string, url: string, corps?: unknown): Promise<u
   });
   const json = (await reponse.json()) as ReponseWebDriver;
   if (!reponse.ok) {
-    throw new ErreurWebDriver(`${methode} ${url} → ${reponse.status} ${JSON.stringify(json.value).slice(0, 500)}`);
+    throw new ErreurWebDriver(
+      `${methode} ${url} → ${reponse.status} ${JSON.stringify(json.value).slice(0, 500)}`,
+    );
   }
   return json.value;
 }
@@ -104,7 +106,8 @@ export class SessionDesktop {
   ) {}
 
   static async ouvrir(env: Record<string, string>): Promise<SessionDesktop> {
-    if (!existsSync(BINAIRE)) throw new Error(`Exécutable introuvable : ${BINAIRE} (cmake --build build)`);
+    if (!existsSync(BINAIRE))
+      throw new Error(`Exécutable introuvable : ${BINAIRE} (cmake --build build)`);
     const port = await portLibre();
     const pilote = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env: { ...process.env, ...env },
@@ -166,7 +169,9 @@ export class SessionDesktop {
       }
       await attendre(100);
     }
-    throw new Error(`Condition jamais remplie en ${delaiMs} ms : ${script} ${dernier ? String(dernier) : ''}`);
+    throw new Error(
+      `Condition jamais remplie en ${delaiMs} ms : ${script} ${dernier ? String(dernier) : ''}`,
+    );
   }
 
   /** Page loaded from the embedded assets with the bridge injected. */
@@ -212,6 +217,24 @@ export class SessionDesktop {
     return (await requete('POST', this.url('/window/rect'), { width, height })) as Rectangle;
   }
 
+  /**
+   * A crash: the application and every process it started (web and network processes, the
+   * LAN server's threads with them) end at once with SIGKILL, then the driver.
+   */
+  async tuer(): Promise<void> {
+    const arbre = this.pidApplication ? arbreProcessus(this.pidApplication) : [];
+    for (const pid of arbre) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    }
+    const limite = Date.now() + 10_000;
+    while (arbre.some(processusVivant) && Date.now() < limite) await attendre(20);
+    this.pilote.kill('SIGKILL');
+  }
+
   /** Ends the session (the window closes), then makes sure the process is gone. */
   async fermer(): Promise<void> {
     try {
@@ -220,8 +243,10 @@ export class SessionDesktop {
       // the application may already be gone
     }
     const limite = Date.now() + 10_000;
-    while (this.pidApplication && processusVivant(this.pidApplication) && Date.now() < limite) await attendre(100);
-    if (this.pidApplication && processusVivant(this.pidApplication)) process.kill(this.pidApplication, 'SIGKILL');
+    while (this.pidApplication && processusVivant(this.pidApplication) && Date.now() < limite)
+      await attendre(100);
+    if (this.pidApplication && processusVivant(this.pidApplication))
+      process.kill(this.pidApplication, 'SIGKILL');
     this.pilote.kill('SIGTERM');
     await attendre(50);
     if (this.pilote.exitCode === null) this.pilote.kill('SIGKILL');

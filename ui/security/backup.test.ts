@@ -10,6 +10,7 @@ import { STRUCTURE_DEFAUT, definirStructureCourante, fusionnerStructure, lireStr
 import { enregistrer, lireTombstones, supprimer } from '../engine/store';
 import { fiche, instantane } from './sauvegarde.test-utils';
 import {
+  ITERATIONS_MAX_SAUVEGARDE,
   ITERATIONS_SAUVEGARDE,
   MESSAGE_CRYPTO_INDISPONIBLE,
   MESSAGE_PHRASE_COURTE,
@@ -225,6 +226,35 @@ describe('backup file', () => {
     await expect(dechiffrerSauvegarde(alterer(fichier), phrase)).rejects.toThrow(MESSAGE_SAUVEGARDE_INVALIDE);
   });
 
+  describe('an iteration count beyond what any backup of ours asks for', () => {
+    it('leaves room well above the count the application writes', () => {
+      expect(ITERATIONS_MAX_SAUVEGARDE).toBeGreaterThanOrEqual(10 * ITERATIONS_SAUVEGARDE);
+    });
+
+    it.each([
+      ['4,000,000,000 (WebCrypto would take it and run for hours)', 4_000_000_000],
+      ['one above the bound', ITERATIONS_MAX_SAUVEGARDE + 1],
+      ['beyond the safe integers', 2 ** 60],
+    ])('refuses %s before deriving anything', async (_cas, iterations) => {
+      const fichier = await chiffrerSauvegarde(contenu, PHRASE, RAPIDE);
+      // Were the count let through, the spies stop the derivation instead of running it for hours.
+      const derive = vi.spyOn(crypto.subtle, 'deriveKey').mockRejectedValue(new Error('dérivation lancée'));
+      const importe = vi.spyOn(crypto.subtle, 'importKey').mockRejectedValue(new Error('dérivation lancée'));
+      await expect(dechiffrerSauvegarde({ ...fichier, iterations }, PHRASE)).rejects.toThrow(MESSAGE_SAUVEGARDE_INVALIDE);
+      expect(derive).not.toHaveBeenCalled();
+      expect(importe).not.toHaveBeenCalled();
+    });
+
+    it('still derives at the bound itself', async () => {
+      const fichier = await chiffrerSauvegarde(contenu, PHRASE, RAPIDE);
+      // The derivation is stopped at once: only the count it was asked for matters here.
+      const derive = vi.spyOn(crypto.subtle, 'deriveKey').mockRejectedValue(new Error('arrêt du test'));
+      await expect(dechiffrerSauvegarde({ ...fichier, iterations: ITERATIONS_MAX_SAUVEGARDE }, PHRASE)).rejects.toThrow();
+      expect(derive).toHaveBeenCalledTimes(1);
+      expect(derive.mock.calls[0][0]).toMatchObject({ name: 'PBKDF2', iterations: ITERATIONS_MAX_SAUVEGARDE });
+    });
+  });
+
   it.each([
     ['text that is not JSON', Buffer.from('pas du JSON')],
     ['JSON that is not an object', Buffer.from('[1,2,3]')],
@@ -387,6 +417,22 @@ describe('restore', () => {
     await enregistrer(ARTISTES, { id: 'a3' }, 'chef');
     const avant = await instantane();
     await expect(restaurerFichierSauvegarde(alterer(texte), PHRASE, 'chef')).rejects.toThrow(MESSAGE_SAUVEGARDE_INVALIDE);
+    expect(await instantane()).toEqual(avant);
+  });
+
+  it('a file asking for billions of iterations is refused at once and changes nothing', async () => {
+    await remplir();
+    const { texte } = await exporter();
+    const avant = await instantane();
+    const gonfle = texteFichierSauvegarde({ ...(JSON.parse(texte) as FichierSauvegarde), iterations: 4_000_000_000 });
+    const derive = vi.spyOn(crypto.subtle, 'deriveKey').mockRejectedValue(new Error('dérivation lancée'));
+    const etapes: EtapeSauvegarde[] = [];
+    await expect(
+      restaurerFichierSauvegarde(gonfle, PHRASE, 'chef', { signaler: (e) => etapes.push(e) }),
+    ).rejects.toThrow(MESSAGE_SAUVEGARDE_INVALIDE);
+    expect(derive).not.toHaveBeenCalled();
+    // the refusal comes before the derivation step is announced
+    expect(etapes).not.toContain('derivation');
     expect(await instantane()).toEqual(avant);
   });
 

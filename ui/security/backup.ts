@@ -18,6 +18,13 @@ import {
 import { enregistrerFichier } from '../native/files';
 
 export const ITERATIONS_SAUVEGARDE = 600_000;
+/**
+ * The most iterations a file may ask for: about 17 times what the application writes, a
+ * few tens of seconds on a slow machine. WebCrypto takes any 32-bit count, and a derivation
+ * cannot be stopped once started, so a damaged or crafted file asking for billions would
+ * hold the restore (with "Annuler" disabled) for hours.
+ */
+export const ITERATIONS_MAX_SAUVEGARDE = 10_000_000;
 export const LONGUEUR_MIN_PHRASE = 6;
 export const TYPE_SAUVEGARDE = 'application/json';
 
@@ -156,10 +163,10 @@ function octets(valeur: unknown, minimum: number): Uint8Array<ArrayBuffer> {
   return resultat;
 }
 
-/** The file's count, 600,000 when it is absent or 0. */
+/** The file's count, 600,000 when it is absent or 0; above the bound the file is refused. */
 function iterationsDuFichier(valeur: unknown): number {
   if (valeur === undefined || valeur === 0) return ITERATIONS_SAUVEGARDE;
-  if (typeof valeur !== 'number' || !Number.isSafeInteger(valeur) || valeur < 1) {
+  if (typeof valeur !== 'number' || !Number.isSafeInteger(valeur) || valeur < 1 || valeur > ITERATIONS_MAX_SAUVEGARDE) {
     throw new Error(MESSAGE_SAUVEGARDE_INVALIDE);
   }
   return valeur;

@@ -1,5 +1,6 @@
 // The banner above the screens of a collaborator's browser: connection state, who is signed
-// in, the changes waiting to be sent, and the two session actions.
+// in, the changes waiting to be sent, what the main device refused of them, and the two
+// session actions.
 import { useSyncExternalStore } from 'react';
 import { libelleRole } from '../security/accounts';
 import type { SessionCollaborateur } from './sessionCollaborateur';
@@ -15,7 +16,15 @@ export function BandeauCollaborateur({ session }: { session: SessionCollaborateu
         {libelleRole(etat.compte.role)}){' '}
         {etat.attente > 0 && <strong>· {etat.attente} opération(s) en attente</strong>}
       </span>
-      <button type="button" className="btn" onClick={() => void session.synchroniser()}>
+      {etat.avis && (
+        <span className="bandeau-avis">
+          {etat.avis}{' '}
+          <button type="button" className="btn" aria-label="Fermer le message" onClick={() => session.effacerAvis()}>
+            Fermer
+          </button>
+        </span>
+      )}
+      <button type="button" className="btn" onClick={() => void session.synchroniserMaintenant()}>
         Synchroniser
       </button>
       <button type="button" className="btn" onClick={() => void session.deconnecter()}>

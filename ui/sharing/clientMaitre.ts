@@ -27,6 +27,8 @@ export const MESSAGES_CLIENT = Object.freeze({
   mutationRole: 'Action refusée pour votre rôle.',
   mutationConflit: 'Conflit de version.',
   horsLigne: 'Hors ligne : opération mise en attente de synchronisation.',
+  mutationTropGrande: 'Fiche trop volumineuse (256 Kio au plus).',
+  reponseInattendue: "Réponse inattendue de l'appareil maître : l'opération reste en attente.",
 } as const);
 
 /** No answer within this time counts as a network error: the change waits in the queue. */
@@ -53,6 +55,12 @@ export type ResultatInstantane =
   | { readonly ok: true; readonly inchange: true }
   | { readonly ok: false; readonly revoque?: true; readonly erreur?: string };
 
+/**
+ * What became of one mutation. Only a recognised success, a 401, a 409 and a refusal of the
+ * change itself (400, 403, 413: `refusee`) say something final; anything else (no answer, a
+ * time-out, 429, 5xx, an unreadable or unexpected body: `horsLigne` or `indisponible`) leaves
+ * the change to be sent again.
+ */
 export type ResultatEnvoi =
   | { readonly ok: true; readonly record?: EnregistrementFil; readonly idempotent?: true }
   | {
@@ -60,6 +68,9 @@ export type ResultatEnvoi =
       readonly erreur?: string;
       readonly revoque?: true;
       readonly horsLigne?: true;
+      /** The main device answered, but neither took nor refused the change (429, 5xx, unreadable). */
+      readonly indisponible?: true;
+      readonly refusee?: true;
       readonly conflit?: true;
       readonly current?: EnregistrementFil;
       readonly revision?: number;
@@ -187,17 +198,19 @@ export class ClientMaitre {
       return { ok: false, horsLigne: true, erreur: MESSAGES_CLIENT.horsLigne };
     }
     if (r.status === 401) return { ok: false, revoque: true, erreur: erreurDe(corps) ?? MESSAGES_CLIENT.mutationRevoquee };
-    if (r.status === 403) return { ok: false, erreur: erreurDe(corps) ?? MESSAGES_CLIENT.mutationRole };
+    if (r.status === 403) return { ok: false, refusee: true, erreur: erreurDe(corps) ?? MESSAGES_CLIENT.mutationRole };
+    if (r.status === 400) return { ok: false, refusee: true, erreur: erreurDe(corps) };
+    if (r.status === 413) return { ok: false, refusee: true, erreur: erreurDe(corps) ?? MESSAGES_CLIENT.mutationTropGrande };
     if (r.status === 409) {
       return estConflit(corps)
         ? { ok: false, conflit: true, current: corps.current, revision: corps.revision, erreur: corps.erreur }
         : { ok: false, conflit: true, erreur: erreurDe(corps) ?? MESSAGES_CLIENT.mutationConflit };
     }
-    if (estReponseMutation(corps)) {
+    if (r.status === 200 && estReponseMutation(corps)) {
       const record = 'record' in corps ? corps.record : undefined;
       return 'idempotent' in corps ? { ok: true, idempotent: true } : { ok: true, record };
     }
-    return { ok: false, erreur: erreurDe(corps) };
+    return { ok: false, indisponible: true, erreur: erreurDe(corps) ?? MESSAGES_CLIENT.reponseInattendue };
   }
 
   /** Sign-out; every error is ignored (the token is already gone on this side). */

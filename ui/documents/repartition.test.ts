@@ -8,6 +8,7 @@ import { definitionDocument, produirePdf } from './pdf';
 import { nomBordereau, nomBordereauEnregistre, optionsBordereau, type Bordereau } from './repartition';
 
 const prestation = {
+  id: 'prestation-1',
   reference: 'SRT-FKR-01',
   date: '28/11/2026',
   client: 'Familles Itoua & Samba (Dot de Nadège)',
@@ -16,6 +17,7 @@ const prestation = {
 };
 const bordereau: Bordereau = {
   prestation,
+  cachet: 250000,
   lignes: [
     { nom: 'M. Roch Bikindou', role: 'Maître batteur Ngoma / Tam-tam', part: 66666 },
     { nom: 'Mlle Flore Mabiala', role: 'Soliste & Porteur de parure', part: 66666 },
@@ -67,6 +69,14 @@ describe('optionsBordereau', () => {
     expect(o.hauteurLigneMinPt).toBeGreaterThan(0);
   });
 
+  it("prints the amount shared, not the performance's fee of today, wherever the fee appears", () => {
+    const o = optionsBordereau({ ...bordereau, prestation: { ...prestation, cachet: 300000 } }, STRUCTURE, 'portrait', maintenant);
+    expect(o.pairesFiche?.find((p) => p.libelle.startsWith('Cachet global convenu'))?.valeur).toBe('250 000 FCFA');
+    expect(o.sections?.[0].points?.[0]).toBe('Cachet global convenu : 250 000 FCFA');
+    expect(o.mentionSommeEnLettres).toBe('Deux cent cinquante mille francs CFA');
+    expect(JSON.stringify(o)).not.toContain('300 000');
+  });
+
   it('leaves the way of sharing out when it is not known, and uses the organisation currency', () => {
     const o = optionsBordereau({ ...bordereau, mode: undefined }, { ...STRUCTURE, devise: 'EUR' }, 'landscape', maintenant);
     expect(o.sections?.[0].paragraphes).toEqual([]);
@@ -92,7 +102,7 @@ describe('the distribution sheet as a real PDF', () => {
       role: 'Danseuse / Danseur de ligne',
       part: 5000,
     }));
-    const options = optionsBordereau({ prestation, lignes, partTroupe: 50000 }, STRUCTURE, 'portrait', maintenant);
+    const options = optionsBordereau({ prestation, cachet: 250000, lignes, partTroupe: 50000 }, STRUCTURE, 'portrait', maintenant);
     const chemin = join(dossier, 'bordereau.pdf');
     writeFileSync(chemin, Buffer.from(await produirePdf(definitionDocument(options)), 'base64'));
     const pages = execFileSync('pdftotext', ['-layout', chemin, '-'], { encoding: 'utf8' }).split('\f').slice(0, -1);

@@ -11,6 +11,11 @@ export const TITRE_BORDEREAU = 'Bordereau de répartition du cachet';
 
 export interface Bordereau {
   readonly prestation: Prestation;
+  /**
+   * The fee shared, which the artists' shares and the troupe's part make: for a sharing
+   * already written, the amount it shared, not the performance's fee of today.
+   */
+  readonly cachet: number;
   readonly lignes: readonly LigneRepartition[];
   readonly partTroupe: number;
   /** How the shares were computed; unknown for a sharing read back from its records. */
@@ -49,7 +54,7 @@ export function optionsBordereau(
       { libelle: 'N° contrat sortie', valeur: p.reference, estMontant: false, pleineLargeur: false },
       { libelle: 'Date cérémonie', valeur: p.date, estMontant: false, pleineLargeur: false },
       { libelle: 'Famille, Mariés ou Institution', valeur: p.client, estMontant: false, pleineLargeur: false },
-      { libelle: `Cachet global convenu (${devise})`, valeur: montant(p.cachet), estMontant: true, pleineLargeur: false },
+      { libelle: `Cachet global convenu (${devise})`, valeur: montant(b.cachet), estMontant: true, pleineLargeur: false },
     ],
     entetes: ["Nom de l'artiste", 'Pupitre / Spécialité', `Part (${devise})`, 'Part en lettres', 'Signature'],
     lignes: b.lignes.map((l) => [l.nom, l.role, montant(l.part), montantEnLettres(l.part, devise), '']),
@@ -62,14 +67,14 @@ export function optionsBordereau(
         titre: 'Récapitulatif de la répartition',
         paragraphes: mode ? [mode] : [],
         points: [
-          `Cachet global convenu : ${montant(p.cachet)}`,
+          `Cachet global convenu : ${montant(b.cachet)}`,
           `Total des parts des artistes (${b.lignes.length}) : ${montant(total)}`,
           `Part retenue par la troupe : ${montant(b.partTroupe)} — ${montantEnLettres(b.partTroupe, devise)}`,
         ],
         encadre: 'simple',
       },
     ],
-    mentionSommeEnLettres: montantEnLettres(p.cachet, devise),
+    mentionSommeEnLettres: montantEnLettres(b.cachet, devise),
     signable: true,
   };
 }

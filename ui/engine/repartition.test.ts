@@ -1,16 +1,23 @@
 import { describe, expect, it } from 'vitest';
 import { exemples, fiche, M1, M3, M5 } from './fixtures.test-utils';
+import type { EnregistrementModule, ValeursEnregistrement } from './catalogue';
 import {
   artistesDisponibles,
   fichesCaisseRepartition,
-  fichesDeRepartition,
+  fichesDeMarque,
+  lireMarque,
   lireMontantEntier,
   lirePourcentage,
   lirePrestation,
+  MEMBRE_REPARTITION,
+  planRepartition,
   repartirCachet,
   repartitionEnregistree,
   TIERS_TROUPE,
+  trouverRepartition,
+  type MarqueRepartition,
   type ModeRepartition,
+  type Prestation,
 } from './repartition';
 
 const quarante = (part: number) => Array.from({ length: 40 }, () => part);
@@ -133,6 +140,7 @@ describe('lirePrestation', () => {
 
   it('reads the example performance', () => {
     expect(lirePrestation(exemple)).toEqual({
+      id: 'ex-module3-1',
       reference: 'SRT-FKR-01',
       date: '28/11/2026',
       client: 'Familles Itoua & Samba (Dot de Nadège)',
@@ -207,18 +215,186 @@ describe('cash-box records of a sharing', () => {
     expect(fiches[2].observations).toMatch(/Part retenue caisse troupe \(Partage égal, 20 % gardés par la troupe\)$/);
   });
 
-  it('finds them again by the reference, and only them', () => {
-    const stockees = fiches.map((f, i) => fiche(f, { id: `f${i}` }));
-    const autres = [
-      fiche({ ...fiches[0], observations: 'Répartition du cachet « SRT-FKR-010 » · autre' }),
-      fiche({ ...fiches[0], nature_mouvement: 'Cachet cérémonie / Mariage' }),
-      ...exemples(M5),
-    ];
-    expect(fichesDeRepartition([...autres, ...stockees.reverse()], 'SRT-FKR-01').map((f) => f.id)).toEqual(['f0', 'f1', 'f2']);
-    expect(fichesDeRepartition(autres, 'SRT-FKR-02')).toEqual([]);
+  it('marks every record with the performance record and the whole sharing, under identities drawn beforehand', () => {
+    const ids = fiches.map((f) => f.id);
+    expect(new Set(ids).size).toBe(3);
+    expect(ids.every((id) => typeof id === 'string' && id !== '')).toBe(true);
+    const marque: MarqueRepartition = {
+      prestation_id: 'ex-module3-1',
+      reference: 'SRT-FKR-01',
+      client: 'Familles Itoua & Samba (Dot de Nadège)',
+      cachet: 250000,
+      mode: 'egal',
+      pourcentage_troupe: 20,
+      code: 'ENT-2026-1234',
+      date: '13/12/2026',
+      fiches: [
+        { id: ids[0] as string, tiers: 'M. Roch Bikindou', role: 'Maître batteur Ngoma / Tam-tam', montant: 15000 },
+        { id: ids[1] as string, tiers: 'Mlle Flore Mabiala', role: 'Soliste & Porteur de parure', montant: 0 },
+        { id: ids[2] as string, tiers: TIERS_TROUPE, role: '', montant: 235000 },
+      ],
+    };
+    for (const f of fiches) expect(f[MEMBRE_REPARTITION]).toEqual(marque);
+    // it survives the trip through JSON (a backup, a sync package, the Wi-Fi snapshot)
+    expect(lireMarque(JSON.parse(JSON.stringify(fiches[1][MEMBRE_REPARTITION])))).toEqual(marque);
+    // and rebuilds the very same records
+    expect(fichesDeMarque(marque)).toEqual(fiches);
   });
 
+  it('keeps the fee it shares: the shares and the troupe part', () => {
+    const plan = planRepartition({ ...prestation, cachet: 999 }, lignes, 235000, { mode: 'quote-parts', pourcentageTroupe: 0 });
+    expect(plan.cachet).toBe(250000);
+  });
+
+  const valide = fiches[0][MEMBRE_REPARTITION] as MarqueRepartition;
+  it.each<[string, unknown]>([
+    ['no member at all', undefined],
+    ['text', 'SRT-FKR-01'],
+    ['no performance', { ...valide, prestation_id: '' }],
+    ['a fee the shares do not make', { ...valide, cachet: 260000 }],
+    ['a negative share', { ...valide, fiches: valide.fiches.map((f, i) => (i === 0 ? { ...f, montant: -15000 } : f)) }],
+    ['a share with centimes', { ...valide, fiches: valide.fiches.map((f, i) => (i === 0 ? { ...f, montant: 0.5 } : f)) }],
+    ['one record named twice', { ...valide, fiches: [valide.fiches[0], valide.fiches[0], valide.fiches[2]] }],
+    ['a record without identity', { ...valide, fiches: valide.fiches.map((f, i) => (i === 1 ? { ...f, id: '' } : f)) }],
+    ['the troupe record alone', { ...valide, cachet: 235000, fiches: [valide.fiches[2]] }],
+    ['records that are not a list', { ...valide, fiches: {} }],
+    ['an unknown way of sharing', { ...valide, mode: 'hasard' }],
+    ['a percentage above 100', { ...valide, pourcentage_troupe: 101 }],
+    ['a receipt number that is not text', { ...valide, code: 42 }],
+  ])('reads no mark from %s', (_cas, membre) => {
+    expect(lireMarque(membre)).toBeNull();
+  });
+});
+
+describe('finding an earlier sharing', () => {
+  const DEVISE = 'FCFA';
+  const artistes = exemples(M1);
+  const P1 = lirePrestation(exemples(M3)[0]);
+  /** Another performance that carries the same contract number. */
+  const P2: Prestation = { ...P1, id: 'autre-prestation', client: 'Famille Okemba' };
+  const lignes = [
+    { nom: 'M. Roch Bikindou', role: 'Maître batteur Ngoma / Tam-tam', part: 15000 },
+    { nom: 'Mlle Flore Mabiala', role: 'Soliste & Porteur de parure', part: 15000 },
+  ];
+  const stocker = (valeurs: ValeursEnregistrement[]): EnregistrementModule[] =>
+    valeurs.map((v) => fiche(v, { id: String(v.id) }));
+  const partage = (p: Prestation, minute: number) =>
+    stocker(
+      fichesCaisseRepartition(p, lignes, 220000, { mode: 'quote-parts', pourcentageTroupe: 0, maintenant: new Date(2026, 11, 13, 10, minute) }),
+    );
+  /** What an older version wrote: the same fields, no mark. */
+  const ancien = (p: Prestation) =>
+    partage(p, 5).map((f) => {
+      const sansMarque: EnregistrementModule = { ...f, id: `ancienne-${String(f.tiers_concerne)}` };
+      delete sansMarque[MEMBRE_REPARTITION];
+      return sansMarque;
+    });
+  const a = partage(P1, 0);
+  // A second sharing of the same fee, written later from another device.
+  const b = partage(P1, 30).map((f) => ({ ...f, cree_le: '2026-01-02T00:00:00.000Z' }));
+  const sans = (fiches: EnregistrementModule[], i: number) => fiches.filter((_, j) => j !== i);
+  const modifiee = (fiches: EnregistrementModule[], i: number, changement: Record<string, unknown>) =>
+    fiches.map((f, j) => (j === i ? { ...f, ...changement } : f));
+
+  interface Attendu {
+    etat: 'enregistree' | 'incomplete';
+    fiches: string[];
+    manquantes?: string[];
+    cachet?: number;
+    partTroupe?: number;
+    avertissements?: RegExp[];
+  }
+  const complete: Attendu = { etat: 'enregistree', fiches: a.map((f) => f.id), cachet: 250000, partTroupe: 220000 };
+
+  it.each<[string, EnregistrementModule[], Prestation, Attendu | null]>([
+    ['an empty cash box', [], P1, null],
+    ['unrelated records only', exemples(M5), P1, null],
+    ['the whole sharing, in any order', [...exemples(M5), ...a.slice().reverse()], P1, complete],
+    ['the sharing after the performance fee was edited', a, { ...P1, cachet: 300000 }, {
+      ...complete,
+      avertissements: [/^Le cachet global convenu de la prestation est aujourd'hui de 300 000 FCFA ; la répartition enregistrée porte sur 250 000 FCFA\./],
+    }],
+    ['an artist record deleted', sans(a, 1), P1, {
+      etat: 'incomplete', fiches: [a[0].id, a[2].id], manquantes: ['Mlle Flore Mabiala'], cachet: 250000, partTroupe: 220000,
+    }],
+    ['only the first record written', a.slice(0, 1), P1, {
+      etat: 'incomplete', fiches: [a[0].id], manquantes: ['Mlle Flore Mabiala', TIERS_TROUPE],
+    }],
+    ["a record's amount edited", modifiee(a, 2, { montant_attendu: 200000 }), P1, {
+      ...complete,
+      avertissements: [/^La fiche de caisse « Caisse troupe \(part retenue\) » porte 200 000 FCFA au lieu des 220 000 FCFA répartis\.$/],
+    }],
+    ['notes rewritten by hand', a.map((f) => ({ ...f, observations: '' })), P1, complete],
+    ['a record that lost its mark in an edit', modifiee(a, 0, { [MEMBRE_REPARTITION]: undefined, statut: 'Soldé' }), P1, complete],
+    ['the sharing of another performance with the same number', partage(P2, 0), P1, null],
+    ['both performances shared', [...partage(P2, 0), ...a], P1, complete],
+    ['records of an older version', ancien(P1), P1, {
+      etat: 'enregistree', fiches: ancien(P1).map((f) => f.id), cachet: 250000, partTroupe: 220000,
+    }],
+    ['records of an older version after a fee edit', ancien(P1), { ...P1, cachet: 240000 }, {
+      etat: 'enregistree', fiches: ancien(P1).map((f) => f.id), cachet: 250000,
+      avertissements: [/aujourd'hui de 240 000 FCFA ; la répartition enregistrée porte sur 250 000 FCFA/],
+    }],
+    ['records of an older version beside a marked sharing of this performance', [...ancien(P1), ...a], P1, complete],
+    ['a damaged mark, read by the notes', a.map((f) => ({ ...f, [MEMBRE_REPARTITION]: { prestation_id: P1.id } })), P1, {
+      etat: 'enregistree', fiches: a.map((f) => f.id), cachet: 250000,
+    }],
+    ['two sharings of the same performance', [...b, ...a], P1, {
+      ...complete,
+      avertissements: [/^Une autre répartition de cette prestation est aussi dans la caisse \(3 fiches de caisse\) : vérifiez la caisse\.$/],
+    }],
+  ])('%s', (_cas, caisse, prestation, attendu) => {
+    const r = trouverRepartition(caisse, prestation, artistes, DEVISE);
+    if (attendu === null) {
+      expect(r).toBeNull();
+      return;
+    }
+    expect(r).not.toBeNull();
+    if (!r) return;
+    expect(r.etat).toBe(attendu.etat);
+    expect(r.fiches.map((f) => f.id)).toEqual(attendu.fiches);
+    expect(r.manquantes.map((v) => v.tiers_concerne)).toEqual(attendu.manquantes ?? []);
+    if (attendu.cachet !== undefined) expect(r.cachet).toBe(attendu.cachet);
+    if (attendu.partTroupe !== undefined) expect(r.partTroupe).toBe(attendu.partTroupe);
+    expect(r.avertissements).toHaveLength(attendu.avertissements?.length ?? 0);
+    attendu.avertissements?.forEach((motif, i) => expect(r.avertissements[i]).toMatch(motif));
+    // whatever changed since, what the sheet prints adds up
+    expect(r.lignes.reduce((n, l) => n + l.part, r.partTroupe)).toBe(r.cachet);
+  });
+
+  it('gives the missing records back exactly as the sharing first wrote them', () => {
+    const r = trouverRepartition(sans(a, 1), P1, artistes, DEVISE);
+    const valeurs: Record<string, unknown> = { ...a[1] };
+    for (const tenue of ['op_uuid', 'version_enregistrement', 'cree_le', 'modifie_le', 'est_formation']) delete valeurs[tenue];
+    expect(r?.manquantes).toEqual([valeurs]);
+    expect(r?.manquantes[0].id).toBe(a[1].id);
+  });
+
+  it('keeps the roles and the way of sharing of a marked sharing, even when the artists register changed', () => {
+    const r = trouverRepartition(a, P1, [], DEVISE);
+    expect(r?.lignes).toEqual(lignes);
+    expect(r?.mode).toEqual({ mode: 'quote-parts', pourcentageTroupe: 0 });
+  });
+
+  it('reads the roles of an older sharing from the artists register, and does not know its way of sharing', () => {
+    const r = trouverRepartition(ancien(P1), P1, artistes, DEVISE);
+    expect(r?.lignes).toEqual(lignes);
+    expect(r?.mode).toBeUndefined();
+  });
+});
+
+describe('repartitionEnregistree', () => {
   it('reads an earlier sharing back with the roles from the artists register', () => {
+    const prestation = lirePrestation(exemples(M3)[0]);
+    const fiches = fichesCaisseRepartition(
+      prestation,
+      [
+        { nom: 'M. Roch Bikindou', role: '', part: 15000 },
+        { nom: 'Mlle Flore Mabiala', role: '', part: 0 },
+      ],
+      235000,
+      { mode: 'egal', pourcentageTroupe: 20 },
+    );
     const stockees = fiches.map((f, i) => fiche(f, { id: `f${i}` })).reverse();
     expect(repartitionEnregistree(stockees, exemples(M1))).toEqual({
       lignes: [

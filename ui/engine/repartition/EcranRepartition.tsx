@@ -1,21 +1,21 @@
 // "Répartir le cachet": the artists who took part, their shares by quote-part or equally,
-// the totals, the writing of the cash-box records and the distribution sheet.
+// the totals, the writing of the cash-box records and the distribution sheet; for a sharing
+// already written, its totals, what changed since and the records still to write.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { EnregistrementModule } from '../catalogue';
 import { MODULE1 } from '../catalogue/artistes';
 import { MODULE5 } from '../catalogue/caisse';
 import { texteErreur } from '../erreurs';
-import { formaterMontant } from '../money';
+import { formaterMontant, lireNombre } from '../money';
 import {
   artistesDisponibles,
   fichesCaisseRepartition,
-  fichesDeRepartition,
   LIBELLES_MODE,
   lireMontantEntier,
   lirePourcentage,
   lirePrestation,
   repartirCachet,
-  repartitionEnregistree,
+  trouverRepartition,
   type Artiste,
   type ModeRepartition,
 } from '../repartition';
@@ -56,6 +56,26 @@ interface Donnees {
 }
 
 const pluriel = (n: number, mot: string): string => `${n} ${mot}${n > 1 ? 's' : ''}`;
+
+/** The three totals, of the sharing being made or of the one already written. */
+function Totaux(p: { cachet: number; totalArtistes: number; partTroupe: number; montant: (n: number) => string }) {
+  return (
+    <section className="repartition-totaux" aria-label="Totaux">
+      <div className="carte kpi">
+        <span className="kpi-libelle">Cachet global convenu</span>
+        <span className="kpi-valeur montant">{p.montant(p.cachet)}</span>
+      </div>
+      <div className="carte kpi">
+        <span className="kpi-libelle">Total artistes</span>
+        <span className="kpi-valeur montant">{p.montant(p.totalArtistes)}</span>
+      </div>
+      <div className={p.partTroupe < 0 ? 'carte kpi negatif' : 'carte kpi'}>
+        <span className="kpi-libelle">Part de la troupe</span>
+        <span className="kpi-valeur montant">{p.montant(p.partTroupe)}</span>
+      </div>
+    </section>
+  );
+}
 
 export function EcranRepartition(p: ProprietesEcranRepartition) {
   const { source, onFermer } = p;
@@ -114,11 +134,12 @@ export function EcranRepartition(p: ProprietesEcranRepartition) {
   });
   const erreur = prestation.erreur ?? erreurSaisie ?? resultat.erreur ?? null;
   const partDe = new Map(participants.map((a, i) => [a.id, resultat.parts[i]]));
-  const existantes = useMemo(
-    () => (donnees ? fichesDeRepartition(donnees.caisse, prestation.reference) : []),
-    [donnees, prestation.reference],
+  const trouvee = useMemo(
+    () => (donnees ? trouverRepartition(donnees.caisse, prestation, donnees.fichesArtistes, devise) : null),
+    [donnees, prestation, devise],
   );
-  const dejaReparti = existantes.length > 0;
+  const dejaReparti = trouvee !== null;
+  const incomplete = trouvee?.etat === 'incomplete';
   const exemples = artistes.length > 0 && artistes.every((a) => a.exemple);
 
   const changerMode = (m: ModeRepartition) => {
@@ -151,22 +172,46 @@ export function EcranRepartition(p: ProprietesEcranRepartition) {
         mode,
         pourcentageTroupe: pourcentage ?? 0,
       });
-      const issue = await ecrireRepartition(source, MODULE5, valeurs);
-      setMessage({ texte: issue.message, erreur: !issue.ok });
-      if (issue.ecrits > 0) {
-        p.signalerChangementDonnees();
-        setChargements((n) => n + 1);
-      }
+      await ecrire(valeurs, false);
+    } finally {
+      setEnCours(false);
+    }
+  };
+
+  const ecrire = async (valeurs: Parameters<typeof ecrireRepartition>[2], complement: boolean) => {
+    const issue = await ecrireRepartition(source, MODULE5, valeurs, { complement });
+    setMessage({ texte: issue.message, erreur: !issue.ok });
+    if (issue.ecrits > 0) {
+      p.signalerChangementDonnees();
+      setChargements((n) => n + 1);
+    }
+  };
+
+  // The records a refused or interrupted write left out, or deleted since, written again
+  // under the identities the sharing gave them.
+  const ecrireManquantes = async () => {
+    if (!trouvee || trouvee.manquantes.length === 0 || enCours) return;
+    setEnCours(true);
+    setMessage(null);
+    try {
+      await ecrire(trouvee.manquantes, true);
     } finally {
       setEnCours(false);
     }
   };
 
   const ouvrirBordereau = () => {
-    if (dejaReparti && donnees) {
-      setBordereau({ prestation, ...repartitionEnregistree(existantes, donnees.fichesArtistes) });
+    if (trouvee) {
+      const { cachet, lignes: parts, partTroupe, mode: calcul } = trouvee;
+      setBordereau({ prestation, cachet, lignes: parts, partTroupe, ...(calcul ? { mode: calcul } : {}) });
     } else if (!erreur) {
-      setBordereau({ prestation, lignes, partTroupe: resultat.partTroupe, mode: { mode, pourcentageTroupe: pourcentage ?? 0 } });
+      setBordereau({
+        prestation,
+        cachet: prestation.cachet,
+        lignes,
+        partTroupe: resultat.partTroupe,
+        mode: { mode, pourcentageTroupe: pourcentage ?? 0 },
+      });
     }
   };
 
@@ -193,7 +238,7 @@ export function EcranRepartition(p: ProprietesEcranRepartition) {
   useEffect(() => {
     const el = ref.current;
     if (!bordereau && el && !el.contains(document.activeElement)) el.focus();
-  }, [bordereau, dejaReparti, donnees]);
+  }, [bordereau, trouvee?.etat, donnees]);
 
   const titre = `Répartir le cachet — ${prestation.reference}`;
   const nbCoches = participants.length;
@@ -220,17 +265,56 @@ export function EcranRepartition(p: ProprietesEcranRepartition) {
             {message && <CarteMessage message={message.texte} erreur={message.erreur} onFermer={() => setMessage(null)} />}
             {!donnees && !message && <p className="repartition-attente">Chargement des artistes…</p>}
 
-            {donnees && dejaReparti && (
-              <section className="carte repartition-deja" aria-label="Répartition déjà enregistrée">
+            {donnees && trouvee && (
+              <section
+                className={incomplete ? 'carte repartition-deja incomplete' : 'carte repartition-deja'}
+                aria-label={incomplete ? 'Répartition incomplète' : 'Répartition déjà enregistrée'}
+              >
                 <p>
-                  Le cachet de cette prestation est déjà réparti : {pluriel(existantes.length, 'fiche')} de caisse
-                  « Partage défraiements artistes » portent sa référence. Rien n'est écrit une seconde fois.
+                  {incomplete
+                    ? `La répartition de ce cachet est incomplète : ${pluriel(trouvee.fiches.length, 'fiche')} de caisse sur ${trouvee.prevues} ${trouvee.fiches.length > 1 ? 'sont écrites' : 'est écrite'}. Écrivez les fiches manquantes pour la terminer ; rien de ce qui est écrit ne l'est une seconde fois.`
+                    : `Le cachet de cette prestation est déjà réparti en ${pluriel(trouvee.fiches.length, 'fiche')} de caisse « Partage défraiements artistes ». Rien n'est écrit une seconde fois.`}
                 </p>
-                <ul className="repartition-existantes">
-                  {existantes.map((f) => (
+                <Totaux
+                  cachet={trouvee.cachet}
+                  totalArtistes={trouvee.cachet - trouvee.partTroupe}
+                  partTroupe={trouvee.partTroupe}
+                  montant={montant}
+                />
+                {trouvee.avertissements.length > 0 && (
+                  <div className="repartition-ecart" role="status">
+                    {trouvee.avertissements.map((t) => (
+                      <p key={t}>{t}</p>
+                    ))}
+                  </div>
+                )}
+                {incomplete && (
+                  <div className="repartition-manquantes">
+                    <h3 id="repartition-manquantes">Fiches manquantes</h3>
+                    <ul className="repartition-existantes" aria-labelledby="repartition-manquantes">
+                      {trouvee.manquantes.map((v) => (
+                        <li key={String(v.id)}>
+                          <span>{String(v.tiers_concerne ?? '')}</span>
+                          <span className="chiffres">{montant(lireNombre(v.montant_attendu))}</span>
+                        </li>
+                      ))}
+                    </ul>
+                    <button
+                      type="button"
+                      className="btn btn-primaire"
+                      onClick={() => void ecrireManquantes()}
+                      disabled={enCours}
+                    >
+                      {enCours ? 'Écriture…' : 'Écrire les fiches manquantes'}
+                    </button>
+                  </div>
+                )}
+                {incomplete && <h3 id="repartition-ecrites">Fiches écrites</h3>}
+                <ul className="repartition-existantes" aria-labelledby={incomplete ? 'repartition-ecrites' : undefined}>
+                  {trouvee.fiches.map((f) => (
                     <li key={f.id}>
                       <span>{String(f.tiers_concerne ?? '')}</span>
-                      <span className="chiffres">{montant(Number(f.montant_attendu) || 0)}</span>
+                      <span className="chiffres">{montant(lireNombre(f.montant_attendu))}</span>
                     </li>
                   ))}
                 </ul>
@@ -238,7 +322,7 @@ export function EcranRepartition(p: ProprietesEcranRepartition) {
                   {p.ouvrirFichesCaisse && (
                     <button
                       type="button"
-                      className="btn btn-primaire"
+                      className={incomplete ? 'btn btn-secondaire' : 'btn btn-primaire'}
                       onClick={() => p.ouvrirFichesCaisse?.(prestation.reference)}
                     >
                       Ouvrir les fiches de caisse
@@ -286,20 +370,12 @@ export function EcranRepartition(p: ProprietesEcranRepartition) {
                   )}
                 </section>
 
-                <section className="repartition-totaux" aria-label="Totaux">
-                  <div className="carte kpi">
-                    <span className="kpi-libelle">Cachet global convenu</span>
-                    <span className="kpi-valeur montant">{montant(prestation.cachet)}</span>
-                  </div>
-                  <div className="carte kpi">
-                    <span className="kpi-libelle">Total artistes</span>
-                    <span className="kpi-valeur montant">{montant(resultat.totalArtistes)}</span>
-                  </div>
-                  <div className={resultat.partTroupe < 0 ? 'carte kpi negatif' : 'carte kpi'}>
-                    <span className="kpi-libelle">Part de la troupe</span>
-                    <span className="kpi-valeur montant">{montant(resultat.partTroupe)}</span>
-                  </div>
-                </section>
+                <Totaux
+                  cachet={prestation.cachet}
+                  totalArtistes={resultat.totalArtistes}
+                  partTroupe={resultat.partTroupe}
+                  montant={montant}
+                />
 
                 {erreur && (
                   <p className="repartition-erreur" role="alert">

@@ -33,15 +33,29 @@ describe('ecrireRepartition without a batch path', () => {
 
   it.each<[string, ReponseMutation | Error, string]>([
     ['a refusal', { ok: false, message: 'Rôle insuffisant.' }, 'Rôle insuffisant.'],
-    ['a failure', new Error('Réseau coupé'), 'Réseau coupé'],
+    ['a failure', new Error('Réseau coupé'), 'Réseau coupé.'],
+    ['a refusal without words', { ok: false }, 'Enregistrement refusé par l\'appareil maître.'],
   ])('stops at %s and says how many were written before it', async (_, troisieme, texte) => {
     const { source, envoyees } = collaborateur([{ ok: true }, { ok: true }, troisieme]);
     const issue = await ecrireRepartition(source, MODULE5, valeurs);
     expect(issue).toEqual({
       ok: false,
       ecrits: 2,
-      message: `Répartition interrompue : ${texte} 2 fiches de caisse sur 4 écrite(s) avant le refus ; vérifiez la caisse avant de recommencer.`,
+      message: `Répartition interrompue : ${texte} 2 fiches de caisse sur 4 écrite(s) avant le refus ; les fiches manquantes restent à écrire depuis cet écran.`,
     });
     expect(envoyees).toHaveLength(3);
+  });
+
+  it.each([
+    [1, 'Répartition complétée : 1 fiche de caisse écrite, en attente de solde.'],
+    [3, 'Répartition complétée : 3 fiches de caisse écrites, en attente de solde.'],
+  ])('words the writing of %i missing record(s) as a completion', async (n, message) => {
+    const { source, envoyees } = collaborateur([]);
+    expect(await ecrireRepartition(source, MODULE5, valeurs.slice(0, n), { complement: true })).toEqual({
+      ok: true,
+      ecrits: n,
+      message,
+    });
+    expect(envoyees).toHaveLength(n);
   });
 });

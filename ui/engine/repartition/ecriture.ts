@@ -1,6 +1,7 @@
 // Writing a sharing: on this device all the cash-box records go in one transaction of the
 // record store (with their journal entries); where there is no batch path (a collaborator's
-// browser) they go one by one, and a refusal says how many were written before it.
+// browser) they go one by one, and a refusal says how many were written before it. The
+// records not written are offered again by the screen, which writes them the same way.
 import type { DefinitionModule, ValeursEnregistrement } from '../catalogue';
 import { texteErreur } from '../erreurs';
 import type { SourceDonnees } from '../workspace/source';
@@ -14,16 +15,24 @@ export interface IssueEcriture {
 
 const fiches = (n: number): string => `${n} fiche${n > 1 ? 's' : ''} de caisse`;
 
+export interface OptionsEcriture {
+  /** The records are the missing ones of a sharing already begun. */
+  readonly complement?: boolean;
+}
+
 export async function ecrireRepartition(
   source: SourceDonnees,
   module: DefinitionModule,
   valeurs: readonly ValeursEnregistrement[],
+  options: OptionsEcriture = {},
 ): Promise<IssueEcriture> {
   const total = valeurs.length;
   const reussi = (): IssueEcriture => ({
     ok: true,
     ecrits: total,
-    message: `Répartition enregistrée : ${fiches(total)} « Partage défraiements artistes » (${total - 1} artiste${total - 1 > 1 ? 's' : ''} et la part de la troupe), en attente de solde.`,
+    message: options.complement
+      ? `Répartition complétée : ${fiches(total)} écrite${total > 1 ? 's' : ''}, en attente de solde.`
+      : `Répartition enregistrée : ${fiches(total)} « Partage défraiements artistes » (${total - 1} artiste${total - 1 > 1 ? 's' : ''} et la part de la troupe), en attente de solde.`,
   });
   if (source.sauverLot) {
     let faits = 0;
@@ -53,10 +62,11 @@ export async function ecrireRepartition(
       refus = texteErreur(e);
     }
     if (refus !== null) {
+      const phrase = /[.!?…]$/.test(refus) ? refus : `${refus}.`;
       return {
         ok: false,
         ecrits,
-        message: `Répartition interrompue : ${refus} ${fiches(ecrits)} sur ${total} écrite(s) avant le refus ; vérifiez la caisse avant de recommencer.`,
+        message: `Répartition interrompue : ${phrase} ${fiches(ecrits)} sur ${total} écrite(s) avant le refus ; les fiches manquantes restent à écrire depuis cet écran.`,
       };
     }
     ecrits++;

@@ -1,5 +1,8 @@
 #include "host/http/requete.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -97,6 +100,12 @@ std::optional<Requete> analyser_tete(std::string_view tete) {
       std::string& liste = nom == "accept-encoding" ? requete.accept_encoding : requete.if_none_match;
       if (!liste.empty()) liste += ", ";
       liste += valeur;
+    } else if (nom == "host") {
+      requete.hote = std::string(valeur);
+    } else if (nom == "origin") {
+      requete.origine = std::string(valeur);
+    } else if (nom == "content-type") {
+      requete.type_contenu = std::string(valeur);
     }
   }
   return requete;
@@ -113,10 +122,83 @@ std::string_view raison(int statut) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 409: return "Conflict";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 421: return "Misdirected Request";
     case 429: return "Too Many Requests";
     case 503: return "Service Unavailable";
     default: return "Internal Server Error";
   }
+}
+
+namespace {
+
+// ":" and 1 to 5 digits up to 65535.
+bool port_valide(std::string_view texte) {
+  if (texte.size() < 2 || texte.size() > 6 || texte[0] != ':') return false;
+  unsigned valeur = 0;
+  for (const char c : texte.substr(1)) {
+    if (c < '0' || c > '9') return false;
+    valeur = valeur * 10 + static_cast<unsigned>(c - '0');
+  }
+  return valeur <= 65535;
+}
+
+// Four decimal numbers of 0 to 255, without leading zeros, joined by dots:
+// the form browsers send once they have read any other spelling.
+bool ipv4_litteral(std::string_view texte) {
+  int parties = 0;
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t debut = i;
+    unsigned valeur = 0;
+    while (i < texte.size() && i - debut < 4 && texte[i] >= '0' && texte[i] <= '9') {
+      valeur = valeur * 10 + static_cast<unsigned>(texte[i] - '0');
+      ++i;
+    }
+    const std::size_t chiffres = i - debut;
+    if (chiffres == 0 || chiffres > 3 || valeur > 255 || (chiffres > 1 && texte[debut] == '0')) return false;
+    if (++parties == 4) return i == texte.size();
+    if (i >= texte.size() || texte[i] != '.') return false;
+    ++i;
+  }
+}
+
+// The system's reader for the text between the brackets, after a check that
+// the text holds only what an IPv6 address may (no zone, no NUL byte).
+bool ipv6_litteral(std::string_view texte) {
+  if (texte.empty() || texte.size() > INET6_ADDRSTRLEN) return false;
+  for (const char c : texte) {
+    if (valeur_hex(c) < 0 && c != ':' && c != '.') return false;
+  }
+  in6_addr adresse{};
+  return ::inet_pton(AF_INET6, std::string(texte).c_str(), &adresse) == 1;
+}
+
+}  // namespace
+
+bool hote_litteral(std::string_view hote) {
+  if (hote.starts_with('[')) {
+    const std::size_t fermeture = hote.find(']');
+    if (fermeture == std::string_view::npos) return false;
+    const std::string_view reste = hote.substr(fermeture + 1);
+    return (reste.empty() || port_valide(reste)) && ipv6_litteral(hote.substr(1, fermeture - 1));
+  }
+  const std::size_t deux_points = hote.find(':');
+  const std::string_view nom = hote.substr(0, deux_points);
+  if (deux_points != std::string_view::npos && !port_valide(hote.substr(deux_points))) return false;
+  return minuscules_ascii(nom) == "localhost" || ipv4_litteral(nom);
+}
+
+bool origine_locale(std::string_view origine, std::string_view hote) {
+  if (origine.empty()) return true;
+  constexpr std::string_view schema = "http://";
+  return !hote.empty() && origine.size() == schema.size() + hote.size() &&
+         minuscules_ascii(origine) == std::string(schema) + minuscules_ascii(hote);
+}
+
+bool type_json(std::string_view type_contenu) {
+  return minuscules_ascii(rogner(type_contenu.substr(0, type_contenu.find(';')))) == "application/json";
 }
 
 namespace {

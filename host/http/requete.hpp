@@ -21,6 +21,7 @@ inline constexpr std::uint64_t TAILLE_MAX_CORPS = 4194304;  // Content-Length ca
 
 inline constexpr std::string_view TYPE_JSON = "application/json; charset=utf-8";
 inline constexpr std::string_view TYPE_TEXTE = "text/plain";
+inline constexpr std::string_view TYPE_TEXTE_UTF8 = "text/plain; charset=utf-8";  // French texts
 inline constexpr std::string_view TYPE_HTML = "text/html; charset=utf-8";
 
 struct Requete {
@@ -50,6 +51,21 @@ std::optional<Requete> analyser_tete(std::string_view tete);
 std::uint64_t lire_longueur_contenu(std::string_view valeur);
 
 std::string_view raison(int statut);
+
+// Whether a Host value names this machine by address, not by a domain name:
+// an IPv4 literal (dotted decimal), an IPv6 literal in brackets, or
+// "localhost" in any case, each with an optional port. A page of another site
+// whose name was pointed at this address (DNS rebinding) sends its own name
+// and does not pass.
+bool hote_litteral(std::string_view hote);
+
+// Whether an Origin value is this server's own page: absent (empty) or exactly
+// "http://" followed by the Host value (not empty), ASCII case ignored.
+bool origine_locale(std::string_view origine, std::string_view hote);
+
+// Whether a Content-Type value declares JSON: "application/json" in any case,
+// parameters (charset...) allowed. A plain HTML form cannot send it.
+bool type_json(std::string_view type_contenu);
 
 // One answer. A HEAD answer keeps the status line and headers of the GET
 // answer, Content-Length included, without the body.

@@ -2,6 +2,7 @@
 // The host's one HTTP server core: listener, accept loop, one thread per
 // connection, bounded head reading and the response writer. What to answer
 // is the caller's: a handler gets each parsed request.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -48,10 +49,20 @@ std::variant<Ecoute, std::string> ouvrir_ecoute(const std::string& adresse, int 
 struct Limites {
   std::chrono::milliseconds delai_lecture{5000};  // each read and each write
   std::chrono::milliseconds delai_tete{10000};    // the whole head, however it trickles in
+  std::chrono::milliseconds delai_corps{30000};   // the whole body, from the end of the head
+  std::chrono::milliseconds delai_envoi{30000};   // the whole answer, however slowly it is read
   std::size_t connexions_max = 64;                // connections served at once; 0: no cap
+
+  // Connections served at once from one address: a quarter of the cap, at
+  // least 4, so that one device holding connections open leaves room for the
+  // others. No cap, no share.
+  std::size_t part_par_adresse() const {
+    return connexions_max == 0 ? 0 : std::max<std::size_t>(4, connexions_max / 4);
+  }
 };
 
-// Past the cap a connection gets this 503 answer and is closed.
+// Past the cap, or past its address's share, a connection gets this 503
+// answer and is closed.
 inline constexpr std::string_view TEXTE_SATURE = "Serveur occupé : trop de connexions en cours, réessayez dans un instant.";
 
 // What to answer to one request (its body read up to Content-Length).
@@ -59,9 +70,13 @@ using Gestionnaire = std::function<ReponseHttp(const Requete&)>;
 
 // Accepts until `continuer` answers false (checked at least every 30 ms),
 // each connection on its own detached thread; then closes the listener.
+// Each request carries its peer's address (`adresse_source`).
 // A connection that sends no complete head within the limits (size and total
 // time), or a request line without method or target, is closed without an
-// answer; past `connexions_max` connections at once, a new one gets a 503.
+// answer; a body still incomplete at its deadline is answered as it stands;
+// an answer not taken by the client within its deadline is abandoned and the
+// connection reset. Past `connexions_max` connections at once, or past its
+// address's share, a new connection gets a 503.
 void servir(Descripteur ecoute, const std::function<bool()>& continuer, std::shared_ptr<const Gestionnaire> gerer,
             const Limites& limites);
 

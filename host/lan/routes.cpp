@@ -23,4 +23,12 @@ Route router(std::string_view methode, std::string_view chemin) {
   return Route::MethodeRefusee;
 }
 
+std::optional<RefusApi> refus_api(const http::Requete& requete) {
+  if (!http::origine_locale(requete.origine, requete.hote)) return RefusApi{403, "Origine refusée."};
+  if (requete.methode == "POST" && !http::type_json(requete.type_contenu)) {
+    return RefusApi{415, "Type de contenu attendu : application/json."};
+  }
+  return std::nullopt;
+}
+
 }  // namespace okapix::lan

@@ -14,6 +14,7 @@
 
 #include "host/http/statique.hpp"
 #include "host/lan/api.hpp"
+#include "host/lan/api_interne.hpp"
 #include "host/lan/routes.hpp"
 
 namespace okapix::lan {
@@ -37,6 +38,11 @@ std::optional<std::filesystem::path> dossier_developpement() {
 }
 
 http::ReponseHttp repondre(const http::Requete& requete, const Partage& partage) {
+  // Before anything else: a browser that reached this server through a
+  // domain name of another site (DNS rebinding) is told nothing.
+  if (!http::hote_litteral(requete.hote)) {
+    return {421, std::string(http::TYPE_TEXTE_UTF8), std::string(TEXTE_HOTE_REFUSE)};
+  }
   const Route route = router(requete.methode, requete.chemin);
   switch (route) {
     case Route::Options:
@@ -52,7 +58,9 @@ http::ReponseHttp repondre(const http::Requete& requete, const Partage& partage)
     }
     default: {
       ReponseApi api;
-      {
+      if (const auto refus = refus_api(requete)) {
+        api = interne::refus(refus->statut, refus->erreur);
+      } else {
         const std::lock_guard<std::mutex> garde(*partage.verrou);
         api = traiter_api(*partage.etat, route, requete, maintenant_ms());
       }

@@ -79,6 +79,188 @@ INSTANTIATE_TEST_SUITE_P(
                 0}),
     [](const auto& info) { return std::string(info.param.nom); });
 
+// Host, Origin and Content-Type: the last header of each name, trimmed.
+struct CasProvenance {
+  const char* nom;
+  std::string tete;
+  const char* hote;
+  const char* origine;
+  const char* type;
+};
+
+class LanAnalyseProvenance : public ::testing::TestWithParam<CasProvenance> {};
+
+TEST_P(LanAnalyseProvenance, LitHoteOrigineEtTypeDeContenu) {
+  const CasProvenance& cas = GetParam();
+  const auto requete = analyser_tete(cas.tete);
+  ASSERT_TRUE(requete.has_value());
+  EXPECT_EQ(requete->hote, cas.hote);
+  EXPECT_EQ(requete->origine, cas.origine);
+  EXPECT_EQ(requete->type_contenu, cas.type);
+  EXPECT_EQ(requete->adresse_source, "");  // the server's to set, never the client's
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanAnalyseProvenance,
+    ::testing::Values(
+        CasProvenance{"absents", "GET / HTTP/1.1\r\nX-Host: a\r\nX-Origin: b", "", "", ""},
+        CasProvenance{"les_trois", "POST /api/wifi/login HTTP/1.1\r\nHost: 192.168.1.5:47820\r\n"
+                      "Origin: http://192.168.1.5:47820\r\nContent-Type: application/json; charset=utf-8",
+                      "192.168.1.5:47820", "http://192.168.1.5:47820", "application/json; charset=utf-8"},
+        CasProvenance{"noms_en_toute_casse_valeurs_rognees", "POST / HTTP/1.1\r\nHOST:\t[::1]:80 \r\n"
+                      "oRiGiN:  null\r\ncontent-TYPE:Text/Plain  ", "[::1]:80", "null", "Text/Plain"},
+        CasProvenance{"le_dernier_l_emporte", "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\nHost: evil.example\r\n"
+                      "Origin: http://10.0.0.1\r\nOrigin: http://evil.example\r\nContent-Type: a/b\r\n"
+                      "Content-Type: application/json", "evil.example", "http://evil.example", "application/json"},
+        CasProvenance{"valeur_vide", "GET / HTTP/1.1\r\nHost:\r\nOrigin: \r\nContent-Type:", "", "", ""},
+        CasProvenance{"fin_de_ligne_lf_seul", "GET / HTTP/1.1\nHost: localhost\nOrigin: http://localhost", "localhost",
+                      "http://localhost", ""},
+        CasProvenance{"apres_la_ligne_vide_ignores", "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\nHost: evil.example",
+                      "10.0.0.1", "", ""}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+// Which Host values name this machine by address. A browser that reached the
+// server through another site's name (DNS rebinding) sends that name.
+struct CasHote {
+  const char* hote;
+  bool accepte;
+};
+
+class LanHoteLitteral : public ::testing::TestWithParam<CasHote> {};
+
+TEST_P(LanHoteLitteral, AdresseIpOuLocalhostSeulement) {
+  EXPECT_EQ(hote_litteral(GetParam().hote), GetParam().accepte) << GetParam().hote;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanHoteLitteral,
+    ::testing::Values(
+        // IPv4, with or without a port.
+        CasHote{"192.168.1.5", true}, CasHote{"192.168.1.5:47820", true}, CasHote{"127.0.0.1:1", true},
+        CasHote{"0.0.0.0", true}, CasHote{"255.255.255.255:65535", true}, CasHote{"10.0.0.1:0", true},
+        // IPv6 in brackets.
+        CasHote{"[::1]", true}, CasHote{"[::1]:47820", true}, CasHote{"[FE80::1:2]:8080", true},
+        CasHote{"[::ffff:192.168.1.5]", true}, CasHote{"[2001:db8::]", true},
+        // localhost in any case.
+        CasHote{"localhost", true}, CasHote{"LocalHost:47820", true},
+        // Names: rebinding and look-alikes.
+        CasHote{"evil.example", false}, CasHote{"evil.example:47820", false}, CasHote{"192.168.1.5.nip.io", false},
+        CasHote{"localhost.evil.example", false}, CasHote{"localhost.", false}, CasHote{"mylocalhost", false},
+        CasHote{"1.2.3.4.example", false}, CasHote{"example.com:47820@192.168.1.5", false},
+        // Other spellings of numbers a browser never sends.
+        CasHote{"256.1.1.1", false}, CasHote{"1.2.3", false}, CasHote{"1.2.3.4.5", false}, CasHote{"01.2.3.4", false},
+        CasHote{"0x7f.0.0.1", false}, CasHote{"2130706433", false}, CasHote{"1.2.3.", false}, CasHote{".1.2.3", false},
+        CasHote{"1..2.3", false}, CasHote{"1.2.3.1000", false}, CasHote{"+1.2.3.4", false},
+        // IPv6 without brackets, with a zone, or unclosed.
+        CasHote{"::1", false}, CasHote{"[::1", false}, CasHote{"[::1]x", false}, CasHote{"[fe80::1%25eth0]", false},
+        CasHote{"[]", false}, CasHote{"[::1::2]", false}, CasHote{"[192.168.1.5]", false}, CasHote{"[g::1]", false},
+        // Ports.
+        CasHote{"192.168.1.5:", false}, CasHote{"192.168.1.5:65536", false}, CasHote{"192.168.1.5:123456", false},
+        CasHote{"192.168.1.5:80:80", false}, CasHote{"192.168.1.5:8o", false}, CasHote{"[::1]:", false},
+        CasHote{"localhost:-1", false},
+        // Nothing, or bytes around it.
+        CasHote{"", false}, CasHote{" 192.168.1.5", false}, CasHote{"192.168.1.5 ", false}, CasHote{":80", false}));
+
+TEST(LanHoteLitteral, OctetNulNeCoupePasLaValeur) {
+  using namespace std::string_literals;
+  EXPECT_FALSE(hote_litteral("[::1\0evil]"s));
+  EXPECT_FALSE(hote_litteral("127.0.0.1\0.evil.example"s));
+  EXPECT_FALSE(hote_litteral("localhost\0"s));
+}
+
+// An Origin is accepted when absent or exactly this server's own page.
+struct CasOrigine {
+  const char* origine;
+  const char* hote;
+  bool acceptee;
+};
+
+class LanOrigineLocale : public ::testing::TestWithParam<CasOrigine> {};
+
+TEST_P(LanOrigineLocale, AbsenteOuHttpSuiviDeLHote) {
+  EXPECT_EQ(origine_locale(GetParam().origine, GetParam().hote), GetParam().acceptee)
+      << GetParam().origine << " / " << GetParam().hote;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanOrigineLocale,
+    ::testing::Values(CasOrigine{"", "192.168.1.5:47820", true},
+                      CasOrigine{"http://192.168.1.5:47820", "192.168.1.5:47820", true},
+                      CasOrigine{"HTTP://LOCALHOST:47820", "localhost:47820", true},
+                      CasOrigine{"http://[fe80::1]:47820", "[FE80::1]:47820", true},
+                      CasOrigine{"http://192.168.1.5", "192.168.1.5", true},
+                      CasOrigine{"http://evil.example", "192.168.1.5:47820", false},
+                      CasOrigine{"http://192.168.1.5", "192.168.1.5:47820", false},
+                      CasOrigine{"http://192.168.1.5:47821", "192.168.1.5:47820", false},
+                      CasOrigine{"https://192.168.1.5:47820", "192.168.1.5:47820", false},
+                      CasOrigine{"http://192.168.1.5:47820/", "192.168.1.5:47820", false},
+                      CasOrigine{"http://192.168.1.5:478", "192.168.1.5:47820", false},
+                      CasOrigine{"192.168.1.5:47820", "192.168.1.5:47820", false},
+                      CasOrigine{"null", "192.168.1.5:47820", false},
+                      CasOrigine{"http://", "", false}));
+
+struct CasTypeJson {
+  const char* type;
+  bool json;
+};
+
+class LanTypeJson : public ::testing::TestWithParam<CasTypeJson> {};
+
+TEST_P(LanTypeJson, ApplicationJsonAvecOuSansParametres) {
+  EXPECT_EQ(type_json(GetParam().type), GetParam().json) << GetParam().type;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanTypeJson,
+    ::testing::Values(CasTypeJson{"application/json", true}, CasTypeJson{"application/json; charset=utf-8", true},
+                      CasTypeJson{"Application/JSON;charset=UTF-8", true}, CasTypeJson{"application/json ; x=y", true},
+                      CasTypeJson{"application/json;", true}, CasTypeJson{"", false}, CasTypeJson{"text/plain", false},
+                      CasTypeJson{"application/x-www-form-urlencoded", false}, CasTypeJson{"multipart/form-data", false},
+                      CasTypeJson{"application/jsonp", false}, CasTypeJson{"application/json-patch+json", false},
+                      CasTypeJson{"text/json", false}, CasTypeJson{"application/ json", false},
+                      CasTypeJson{"application", false}, CasTypeJson{";application/json", false}));
+
+// What the API asks of a request before its endpoint sees it.
+struct CasRefusApi {
+  const char* nom;
+  const char* methode;
+  const char* origine;
+  const char* type;
+  int statut;  // 0: passes
+};
+
+class LanRefusApi : public ::testing::TestWithParam<CasRefusApi> {};
+
+TEST_P(LanRefusApi, OrigineEtTypeDeContenu) {
+  const CasRefusApi& cas = GetParam();
+  Requete requete;
+  requete.methode = cas.methode;
+  requete.hote = "192.168.1.5:47820";
+  requete.origine = cas.origine;
+  requete.type_contenu = cas.type;
+  const auto refus = refus_api(requete);
+  ASSERT_EQ(refus.has_value(), cas.statut != 0);
+  if (!refus) return;
+  EXPECT_EQ(refus->statut, cas.statut);
+  EXPECT_EQ(refus->erreur, cas.statut == 403 ? "Origine refusée." : "Type de contenu attendu : application/json.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanRefusApi,
+    ::testing::Values(
+        CasRefusApi{"get_sans_origine", "GET", "", "", 0},
+        CasRefusApi{"get_de_la_page_meme", "GET", "http://192.168.1.5:47820", "", 0},
+        CasRefusApi{"get_d_un_autre_site", "GET", "http://evil.example", "", 403},
+        CasRefusApi{"post_json", "POST", "http://192.168.1.5:47820", "application/json", 0},
+        CasRefusApi{"post_json_sans_origine", "POST", "", "application/json; charset=utf-8", 0},
+        CasRefusApi{"post_sans_type", "POST", "http://192.168.1.5:47820", "", 415},
+        CasRefusApi{"post_formulaire", "POST", "", "application/x-www-form-urlencoded", 415},
+        CasRefusApi{"post_texte", "POST", "http://192.168.1.5:47820", "text/plain", 415},
+        CasRefusApi{"post_d_un_autre_site", "POST", "http://evil.example", "application/json", 403},
+        // Both wrong: the page's origin is judged first.
+        CasRefusApi{"post_formulaire_d_un_autre_site", "POST", "null", "text/plain", 403}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
 struct CasLongueur {
   const char* valeur;
   std::uint64_t attendu;
@@ -140,7 +322,9 @@ TEST(LanEnteteReponse, LignesExactesEtRaisons) {
                                                  {400, "Bad Request"}, {401, "Unauthorized"},
                                                  {403, "Forbidden"},   {404, "Not Found"},
                                                  {405, "Method Not Allowed"}, {409, "Conflict"},
-                                                 {429, "Too Many Requests"},  {500, "Internal Server Error"},
+                                                 {413, "Payload Too Large"},  {415, "Unsupported Media Type"},
+                                                 {421, "Misdirected Request"}, {429, "Too Many Requests"},
+                                                 {503, "Service Unavailable"}, {500, "Internal Server Error"},
                                                  {302, "Internal Server Error"}};
   for (const auto& [code, texte] : raisons) EXPECT_EQ(raison(code), texte) << code;
 }

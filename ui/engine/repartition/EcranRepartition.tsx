@@ -272,22 +272,9 @@ export function EcranRepartition(p: ProprietesEcranRepartition) {
               >
                 <p>
                   {incomplete
-                    ? `La répartition de ce cachet est incomplète : ${pluriel(trouvee.fiches.length, 'fiche')} de caisse sur ${trouvee.prevues} ${trouvee.fiches.length > 1 ? 'sont écrites' : 'est écrite'}. Écrivez les fiches manquantes pour la terminer ; rien de ce qui est écrit ne l'est une seconde fois.`
+                    ? `La répartition de ce cachet est incomplète : ${pluriel(trouvee.fiches.length, 'fiche')} de caisse sur ${trouvee.prevues} ${trouvee.fiches.length > 1 ? 'sont écrites' : 'est écrite'}. Écrivez les fiches manquantes pour la terminer ; les fiches déjà écrites restent telles quelles.`
                     : `Le cachet de cette prestation est déjà réparti en ${pluriel(trouvee.fiches.length, 'fiche')} de caisse « Partage défraiements artistes ». Rien n'est écrit une seconde fois.`}
                 </p>
-                <Totaux
-                  cachet={trouvee.cachet}
-                  totalArtistes={trouvee.cachet - trouvee.partTroupe}
-                  partTroupe={trouvee.partTroupe}
-                  montant={montant}
-                />
-                {trouvee.avertissements.length > 0 && (
-                  <div className="repartition-ecart" role="status">
-                    {trouvee.avertissements.map((t) => (
-                      <p key={t}>{t}</p>
-                    ))}
-                  </div>
-                )}
                 {incomplete && (
                   <div className="repartition-manquantes">
                     <h3 id="repartition-manquantes">Fiches manquantes</h3>
@@ -307,6 +294,19 @@ export function EcranRepartition(p: ProprietesEcranRepartition) {
                     >
                       {enCours ? 'Écriture…' : 'Écrire les fiches manquantes'}
                     </button>
+                  </div>
+                )}
+                <Totaux
+                  cachet={trouvee.cachet}
+                  totalArtistes={trouvee.cachet - trouvee.partTroupe}
+                  partTroupe={trouvee.partTroupe}
+                  montant={montant}
+                />
+                {trouvee.avertissements.length > 0 && (
+                  <div className="repartition-ecart" role="status">
+                    {trouvee.avertissements.map((t, i) => (
+                      <p key={i}>{t}</p>
+                    ))}
                   </div>
                 )}
                 {incomplete && <h3 id="repartition-ecrites">Fiches écrites</h3>}

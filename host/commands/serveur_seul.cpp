@@ -5,6 +5,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "host/commands/wifi.hpp"
@@ -91,6 +92,11 @@ int executer_serveur_seul(WifiRuntime& runtime, const std::vector<std::string>& 
     if (commande == "arreter") break;
     if (commande == "tirer") {
       sortie << en_ligne(tirer_mutations_wifi(runtime)) << std::endl;
+    } else if (commande == "confirmer") {
+      std::vector<std::string> op_uuids;
+      std::istringstream mots(argument);
+      for (std::string op; mots >> op;) op_uuids.push_back(op);
+      sortie << en_ligne(confirmer_mutations_wifi(runtime, op_uuids)) << std::endl;
     } else if (commande == "etat") {
       sortie << en_ligne(etat_serveur_wifi(runtime)) << std::endl;
     } else if (commande == "revoquer") {

@@ -1,8 +1,8 @@
 #pragma once
 // Server-only mode, without a window: start the LAN server from a snapshot
 // file, print the status on one line, then answer one command per input line
-// (tirer, publier FICHIER.json, etat, revoquer TOKEN, arreter) with one JSON
-// line. Ends on "arreter" or at the end of the input.
+// (tirer, confirmer OP_UUID..., publier FICHIER.json, etat, revoquer TOKEN,
+// arreter) with one JSON line. Ends on "arreter" or at the end of the input.
 //
 // Arguments (after the mode flag): --port N, --instantane FICHIER.json,
 // --etat DOSSIER (stands for the local data folder of the state file),

@@ -107,6 +107,17 @@ Resultat tirer_mutations_wifi(WifiRuntime& runtime) {
   return Resultat::texte(texte_json(lan::tirer_mutations(*runtime.etat, lan::maintenant_ms())));
 }
 
+Resultat confirmer_mutations_wifi(WifiRuntime& runtime, const std::string& op_uuids) {
+  const auto liste = lan::lire_confirmation(op_uuids);
+  if (!liste) return Resultat::erreur("Confirmation Wi-Fi invalide : liste d'op_uuid attendue.");
+  return confirmer_mutations_wifi(runtime, *liste);
+}
+
+Resultat confirmer_mutations_wifi(WifiRuntime& runtime, const std::vector<std::string>& op_uuids) {
+  const std::lock_guard<std::mutex> garde(*runtime.verrou);
+  return Resultat::texte(texte_json(lan::confirmer_mutations(*runtime.etat, op_uuids)));
+}
+
 Resultat revoquer_session_wifi(WifiRuntime& runtime, const std::string& token) {
   const std::lock_guard<std::mutex> garde(*runtime.verrou);
   lan::revoquer_session(*runtime.etat, token);

@@ -1,8 +1,9 @@
 #pragma once
-// The six Wi-Fi commands as the command table calls them once their arguments
+// The Wi-Fi commands as the command table calls them once their arguments
 // have been checked. Each answers a text, nothing, or a French error text.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "host/base/resultat.hpp"
 #include "host/lan/runtime.hpp"
@@ -14,6 +15,10 @@ Resultat arreter_serveur_wifi(lan::WifiRuntime& runtime);
 Resultat etat_serveur_wifi(lan::WifiRuntime& runtime);
 Resultat maj_snapshot_wifi(lan::WifiRuntime& runtime, const std::string& snapshot_json);
 Resultat tirer_mutations_wifi(lan::WifiRuntime& runtime);
+// `op_uuids`: a JSON array of texts, the pulled changes the host has settled.
+Resultat confirmer_mutations_wifi(lan::WifiRuntime& runtime, const std::string& op_uuids);
+// The same with the list already read (the server-only program's input line).
+Resultat confirmer_mutations_wifi(lan::WifiRuntime& runtime, const std::vector<std::string>& op_uuids);
 
 // A snapshot arriving in pieces: a large one sent in one message blocks the page for the
 // whole copy, so the page sends it a megabyte at a time and the host joins the pieces.

@@ -102,9 +102,9 @@ Json compte_public(const Json& compte) {
 ReponseApi traiter_api(WifiState& etat, Route route, const Requete& requete, std::int64_t maintenant) {
   switch (route) {
     case Route::Info: return info(etat);
-    case Route::Salt: return sel(etat, requete);
-    case Route::Rejoindre: return rejoindre(etat, lire_corps(requete.corps), maintenant);
-    case Route::Login: return connexion(etat, lire_corps(requete.corps), maintenant);
+    case Route::Salt: return sel(etat, requete, maintenant);
+    case Route::Rejoindre: return rejoindre(etat, requete, lire_corps(requete.corps), maintenant);
+    case Route::Login: return connexion(etat, requete, lire_corps(requete.corps), maintenant);
     case Route::Snapshot: return instantane(etat, requete, maintenant);
     case Route::Mutate: return mutation(etat, requete, lire_corps(requete.corps), maintenant);
     case Route::Logout: return deconnexion(etat, requete);

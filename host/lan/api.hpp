@@ -55,8 +55,19 @@ void appliquer_snapshot(WifiState& etat, Json snapshot);
 // Status object of the server (`actif` comes from the running flag).
 Json etat_json(const WifiState& etat, bool actif, std::int64_t maintenant);
 
-// Pull object; empties the queue and clears the change flags.
-Json tirer_mutations(WifiState& etat, std::int64_t maintenant);
+// Pull object: the queue, the server's pending changes to accounts and
+// invitations, the active sessions. Changes nothing: the queue is handed over
+// again until the host confirms it.
+Json tirer_mutations(const WifiState& etat, std::int64_t maintenant);
+
+// The op_uuid list of a confirmation (a JSON array of texts); nothing when
+// the text is anything else.
+std::optional<std::vector<std::string>> lire_confirmation(std::string_view texte);
+
+// The host has settled these queued changes: they leave the queue (unknown
+// ids are ignored) and the state file is written. Answers
+// {"ok":true,"restantes":N,"erreur_etat":"..."}.
+Json confirmer_mutations(WifiState& etat, const std::vector<std::string>& op_uuids);
 
 // The owner's revocation: marks revoked every session whose handle (token
 // digest) is `jeton`, or whose token is `jeton`, and writes the state file.

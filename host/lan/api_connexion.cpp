@@ -26,30 +26,49 @@ ReponseApi info(const WifiState& etat) {
   return {200, std::move(corps)};
 }
 
-ReponseApi sel(WifiState& etat, const Requete& requete) {
+ReponseApi sel(WifiState& etat, const Requete& requete, std::int64_t maintenant) {
+  // Bounded, or the salts would tell which identifiers exist at any pace.
+  if (const auto attente = prendre_budget_adresse(etat.limitations.sel, requete.adresse_source, SELS_PAR_ADRESSE,
+                                                  maintenant)) {
+    return refus_attente(" de connexion", *attente);
+  }
   const std::string identifiant =
       minuscules(rogner(parametre_requete(requete.requete, "identifiant").value_or(std::string())));
   const Json* compte = trouver_compte(etat, identifiant);
   if (compte == nullptr) return refus(404, "Identifiant collaborateur introuvable sur l'appareil maître.");
   if (!est_actif(*compte)) return refus(403, "Ce compte a été révoqué par le Propriétaire.");
+  if (!connexion_wifi_permise(*compte)) return refus(403, MESSAGE_SANS_WIFI);
   Json corps = Json::object();
   corps["ok"] = true;
   ajouter_acces(corps, *compte);
   return {200, std::move(corps)};
 }
 
-ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t maintenant) {
+ReponseApi rejoindre(WifiState& etat, const Requete& requete, const Json& corps_requete, std::int64_t maintenant) {
+  Limitations& limitations = etat.limitations;
+  if (const auto attente = prendre_budget_adresse(limitations.rejoindre, requete.adresse_source,
+                                                  INVITATIONS_PAR_ADRESSE, maintenant)) {
+    return refus_attente(" d'invitation", *attente);
+  }
+  // Wrong codes from every device share one budget: once it is spent no code
+  // is looked up, the right one included, until it refills.
+  if (const auto attente = attente_budget(limitations.codes_inconnus, CODES_INCONNUS, maintenant)) {
+    return refus_attente(" d'invitation", *attente);
+  }
   const std::string code(rogner(texte_membre(corps_requete, "code")));
   const auto invitation = std::find_if(etat.invitations.begin(), etat.invitations.end(),
-                                       [&](const Json& i) { return membre(i, "code") == code; });
-  if (invitation == etat.invitations.end()) return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+                                       [&](const Json& i) { return !code.empty() && membre(i, "code") == code; });
+  if (invitation == etat.invitations.end()) {
+    consommer_budget(limitations.codes_inconnus, CODES_INCONNUS, maintenant);
+    return refus(404, "Code d'invitation introuvable sur l'appareil maître.");
+  }
   const Json& statut = membre(*invitation, "statut");
   if (statut == "consommee") return refus(400, "Cette invitation a déjà été utilisée.");
   if (statut == "annulee") return refus(400, "Cette invitation a été annulée.");
+  // An invitation with no time limit it can be held to is no invitation.
   const auto expire = entier(membre(*invitation, "expire_le_ms"));
-  if (expire && *expire > 0 && *expire < maintenant) {
-    (*invitation)["statut"] = "expiree";
-    etat.invitations_modifiees = true;
+  if (!expire || *expire <= 0 || *expire < maintenant) {
+    if (changer_statut_invitation(etat, *invitation, "expiree")) enregistrer_etat(etat);
     return refus(400, "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
   }
   const std::string collaborateur_id = texte_membre(*invitation, "collaborateur_id");
@@ -60,8 +79,8 @@ ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t ma
   });
   if (compte == etat.comptes.end()) return refus(404, "Compte collaborateur associé introuvable.");
   if (!est_actif(*compte)) return refus(403, "Ce compte collaborateur a été révoqué.");
-  (*invitation)["statut"] = "reservee";
-  etat.invitations_modifiees = true;
+  if (!connexion_wifi_permise(*compte)) return refus(403, MESSAGE_SANS_WIFI);
+  if (changer_statut_invitation(etat, *invitation, "reservee")) enregistrer_etat(etat);
   Json corps = Json::object();
   corps["ok"] = true;
   corps["identifiant"] = texte_membre(*compte, "identifiant");
@@ -73,7 +92,7 @@ ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t ma
   return {200, std::move(corps)};
 }
 
-ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t maintenant) {
+ReponseApi connexion(WifiState& etat, const Requete& requete, const Json& corps_requete, std::int64_t maintenant) {
   const std::string identifiant = minuscules(rogner(texte_membre(corps_requete, "identifiant")));
   const std::string pin = texte_membre(corps_requete, "pin_hash_hex");
   const std::string mot_de_passe = texte_membre(corps_requete, "mot_de_passe_hash_hex");
@@ -85,23 +104,28 @@ ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t ma
   const std::string appareil = appareil_brut.is_string()
                                    ? premiers_caracteres(appareil_brut.get_ref<const std::string&>(), LONGUEUR_MAX_APPAREIL)
                                    : std::string("Appareil collaborateur");
+  const std::string& adresse = requete.adresse_source;
 
+  if (const auto attente = attente_connexion(etat, "", adresse, maintenant)) return refus_attente(" de connexion", *attente);
   Json* compte = trouver_compte(etat, identifiant);
-  if (compte == nullptr) return refus(401, "Identifiant introuvable sur l'appareil maître.");
+  if (compte == nullptr) {
+    noter_echec_connexion(etat, "", adresse, maintenant);
+    return refus(401, "Identifiant introuvable sur l'appareil maître.");
+  }
   if (!est_actif(*compte)) return refus(403, "Ce compte collaborateur a été révoqué par le Propriétaire.");
+  if (!connexion_wifi_permise(*compte)) return refus(403, MESSAGE_SANS_WIFI);
 
   const std::string id_compte = texte_membre(*compte, "id");
-  const std::string cle_tentatives = id_compte.empty() ? "identifiant:" + identifiant : id_compte;
-  if (const auto secondes = secondes_blocage(etat, cle_tentatives, maintenant)) {
-    return refus(429, "Trop de tentatives de connexion : réessayez dans " + std::to_string(*secondes) + " secondes.");
+  const std::string cle_compte = id_compte.empty() ? "identifiant:" + identifiant : id_compte;
+  if (const auto attente = attente_connexion(etat, cle_compte, adresse, maintenant)) {
+    return refus_attente(" de connexion", *attente);
   }
   if (!egal_temps_constant(pin, texte_membre(*compte, "pin_hash_hex"))) {
-    noter_echec_connexion(etat, cle_tentatives, maintenant);
+    noter_echec_connexion(etat, cle_compte, adresse, maintenant);
     return refus(401, "Code PIN incorrect.");
   }
-  const std::string mdp_attendu = texte_membre(*compte, "mot_de_passe_hash_hex");
-  if (!mdp_attendu.empty() && !egal_temps_constant(mot_de_passe, mdp_attendu)) {
-    noter_echec_connexion(etat, cle_tentatives, maintenant);
+  if (!egal_temps_constant(mot_de_passe, texte_membre(*compte, "mot_de_passe_hash_hex"))) {
+    noter_echec_connexion(etat, cle_compte, adresse, maintenant);
     return refus(401, "Mot de passe incorrect.");
   }
   if (membre(*compte, "premier_acces") == true) {
@@ -110,23 +134,14 @@ ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t ma
                    "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et "
                    "votre nouveau PIN à 6 chiffres.");
     }
-    (*compte)["sel_hex"] = nouveau_sel;
-    (*compte)["pin_hash_hex"] = nouveau_pin;
-    (*compte)["mot_de_passe_hash_hex"] = nouveau_mdp;
-    (*compte)["premier_acces"] = false;
-    etat.comptes_modifies = true;
+    changer_acces(etat, *compte, nouveau_sel, nouveau_pin, nouveau_mdp);
   }
   if (!code_invite.empty()) {
-    bool consommee = false;
     for (Json& invitation : etat.invitations) {
-      if (membre(invitation, "code") == code_invite) {
-        invitation["statut"] = "consommee";
-        consommee = true;
-      }
+      if (membre(invitation, "code") == code_invite) changer_statut_invitation(etat, invitation, "consommee");
     }
-    if (consommee) etat.invitations_modifiees = true;
   }
-  noter_connexion_reussie(etat, cle_tentatives);
+  noter_connexion_reussie(etat, cle_compte, adresse);
 
   const std::string jeton = generer_jeton();
   Json session = Json::object();

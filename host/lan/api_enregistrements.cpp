@@ -2,7 +2,10 @@
 // repeated operations.
 #include "host/lan/api_interne.hpp"
 
+#include <array>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "host/lan/etat_fichier.hpp"
 
@@ -13,12 +16,19 @@ using namespace interne;
 namespace {
 
 constexpr std::size_t OPERATIONS_RETENUES = 1000;
+// A record's JSON text beyond this is refused: the registers live in memory,
+// in every snapshot answer and in the host's database.
+constexpr std::size_t TAILLE_MAX_FICHE = 256 * 1024;
+// Members the store owns: what the browser sends for them is not taken.
+constexpr std::array<std::string_view, 6> MEMBRES_DU_STOCKAGE{"est_exemple", "version_enregistrement", "op_uuid",
+                                                              "cree_le",     "modifie_le",             "est_formation"};
 
 // An applied operation is remembered (so a repeat is recognised), queued for
-// the other collaborators as {op_uuid, type, table, <cle>, utilisateur} and
+// the host as {op_uuid, type, table, <cle>, utilisateur[, version_base]} and
 // saved under a new revision.
 void consigner(WifiState& etat, const std::string& op_uuid, const char* type, const std::string& table,
-               const char* cle, Json valeur, const std::string& utilisateur, bool borner) {
+               const char* cle, Json valeur, const std::string& utilisateur, bool borner,
+               std::optional<std::int64_t> version_base = std::nullopt) {
   etat.applied_op_uuids.push_back(op_uuid);
   while (borner && etat.applied_op_uuids.size() > OPERATIONS_RETENUES) etat.applied_op_uuids.pop_front();
   Json file = Json::object();
@@ -27,6 +37,7 @@ void consigner(WifiState& etat, const std::string& op_uuid, const char* type, co
   file["table"] = table;
   file[cle] = std::move(valeur);
   file["utilisateur"] = utilisateur;
+  if (version_base) file["version_base"] = *version_base;
   etat.mutations.push_back(std::move(file));
   oublier_textes(etat, table);
   ++etat.revision;
@@ -40,6 +51,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
   if (!envoye.is_object()) return refus(400, "Enregistrement manquant.");
   const std::string id = texte_membre(envoye, "id");
   if (id.empty()) return refus(400, "Identifiant d'enregistrement manquant.");
+  if (texte_json(envoye).size() > TAILLE_MAX_FICHE) return refus(413, "Fiche trop volumineuse (256 Kio au plus).");
   const std::string maintenant_iso = horodatage_iso(maintenant);
 
   // The collaborator's base version, -1 when not given as a whole number >= 0.
@@ -52,10 +64,12 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
                                      [&](const Json& e) { return meme_id(e, id); });
 
   std::int64_t nouvelle_version = 1;
+  std::int64_t stockee = 0;  // the server's version the change was accepted on, 0 for a new record
   std::string cree_le = maintenant_iso;
+  Json est_exemple = false;
   if (existant != liste_table.end()) {
     const auto version = entier(membre(*existant, "version_enregistrement"));
-    const std::int64_t stockee = version && *version >= 0 ? *version : 1;
+    stockee = version && *version >= 0 ? *version : 1;
     if (a_base && !force && base < stockee) {
       Json corps = Json::object();
       corps["ok"] = false;
@@ -73,9 +87,16 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
     }
     nouvelle_version = precedente + 1;
     cree_le = texte_ou(*existant, "cree_le", maintenant_iso);
+    if (const Json& exemple = membre(*existant, "est_exemple"); !exemple.is_null()) est_exemple = exemple;
   }
 
-  Json enregistrement = envoye;
+  Json enregistrement = Json::object();
+  for (const auto& [cle, valeur] : envoye.items()) {
+    if (std::find(MEMBRES_DU_STOCKAGE.begin(), MEMBRES_DU_STOCKAGE.end(), cle) == MEMBRES_DU_STOCKAGE.end()) {
+      enregistrement[cle] = valeur;
+    }
+  }
+  enregistrement["est_exemple"] = std::move(est_exemple);
   enregistrement["version_enregistrement"] = nouvelle_version;
   enregistrement["op_uuid"] = op_uuid;
   enregistrement["cree_le"] = cree_le;
@@ -85,7 +106,7 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
   else liste_table.push_back(enregistrement);
 
   retirer_tombstones(etat, table, id);
-  consigner(etat, op_uuid, "upsert", table, "record", enregistrement, utilisateur, true);
+  consigner(etat, op_uuid, "upsert", table, "record", enregistrement, utilisateur, true, stockee);
 
   Json corps = Json::object();
   corps["ok"] = true;
@@ -142,6 +163,9 @@ ReponseApi mutation(WifiState& etat, const Requete& requete, const Json& corps_r
     corps["revision"] = etat.revision;
     return {200, std::move(corps)};
   }
+  // Only the registers the host publishes: anything else would wait in the
+  // queue for a table the host does not have.
+  if (!etat.tables_publiees.contains(table)) return refus(400, "Table inconnue sur l'appareil maître.");
   if (type == "upsert") return mise_a_jour(etat, corps_requete, table, op_uuid, utilisateur, force, maintenant);
   if (type == "delete") return suppression(etat, corps_requete, table, op_uuid, utilisateur, maintenant);
   return refus(400, "Type de mutation inconnu.");

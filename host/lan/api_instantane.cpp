@@ -3,6 +3,7 @@
 #include "host/lan/api_interne.hpp"
 
 #include <map>
+#include <set>
 
 #include "host/lan/etat_fichier.hpp"
 
@@ -56,6 +57,87 @@ ReponseApi instantane(WifiState& etat, const Requete& requete, std::int64_t main
 
 }  // namespace interne
 
+namespace interne {
+
+int rang_statut(const Json& statut) {
+  if (statut == "reservee") return 1;
+  if (statut == "expiree" || statut == "consommee" || statut == "annulee") return 2;
+  return 0;
+}
+
+bool changer_statut_invitation(WifiState& etat, Json& invitation, std::string_view statut) {
+  invitation["statut"] = statut;
+  const Json code = membre(invitation, "code");
+  const auto change = std::find_if(etat.invitations_maj.begin(), etat.invitations_maj.end(),
+                                   [&](const Json& c) { return membre(c, "code") == code; });
+  if (change == etat.invitations_maj.end()) {
+    Json nouveau = Json::object();
+    nouveau["code"] = code;
+    nouveau["statut"] = statut;
+    etat.invitations_maj.push_back(std::move(nouveau));
+    return true;
+  }
+  if (membre(*change, "statut") == statut || rang_statut(membre(*change, "statut")) > rang_statut(Json(statut))) {
+    return false;
+  }
+  (*change)["statut"] = statut;
+  return true;
+}
+
+void changer_acces(WifiState& etat, Json& compte, const std::string& sel, const std::string& pin,
+                   const std::string& mot_de_passe) {
+  Json change = Json::object();
+  change["id"] = membre(compte, "id");
+  change["sel_hex"] = sel;
+  change["pin_hash_hex"] = pin;
+  change["mot_de_passe_hash_hex"] = mot_de_passe;
+  change["premier_acces"] = false;
+  change["sel_hex_precedent"] = texte_membre(compte, "sel_hex");
+  std::erase_if(etat.comptes_maj, [&](const Json& c) { return membre(c, "id") == change["id"]; });
+  etat.comptes_maj.push_back(std::move(change));
+  compte["sel_hex"] = sel;
+  compte["pin_hash_hex"] = pin;
+  compte["mot_de_passe_hash_hex"] = mot_de_passe;
+  compte["premier_acces"] = false;
+}
+
+bool poser_changes(WifiState& etat) {
+  const std::size_t avant = etat.comptes_maj.size() + etat.invitations_maj.size();
+  // Credentials: laid over while the host's account still has the salt they
+  // replaced. The new salt there means the host took them; any other salt,
+  // or no such account, means the owner decided otherwise.
+  std::erase_if(etat.comptes_maj, [&](const Json& change) {
+    const auto compte = std::find_if(etat.comptes.begin(), etat.comptes.end(),
+                                     [&](const Json& c) { return membre(c, "id") == membre(change, "id"); });
+    if (compte == etat.comptes.end()) return true;
+    const std::string sel_hote = texte_membre(*compte, "sel_hex");
+    const bool pris = sel_hote == texte_membre(change, "sel_hex") &&
+                      membre(*compte, "pin_hash_hex") == membre(change, "pin_hash_hex") &&
+                      membre(*compte, "mot_de_passe_hash_hex") == membre(change, "mot_de_passe_hash_hex");
+    if (pris || sel_hote != texte_membre(change, "sel_hex_precedent")) return true;
+    for (const char* cle : {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "premier_acces"}) {
+      (*compte)[cle] = membre(change, cle);
+    }
+    return false;
+  });
+  // Statuses: only forward, over every invitation of that code still behind.
+  std::erase_if(etat.invitations_maj, [&](const Json& change) {
+    const int rang = rang_statut(membre(change, "statut"));
+    bool en_retard = false;
+    for (Json& invitation : etat.invitations) {
+      if (membre(invitation, "code") != membre(change, "code") || rang_statut(membre(invitation, "statut")) >= rang) {
+        continue;
+      }
+      invitation["statut"] = membre(change, "statut");
+      en_retard = true;
+    }
+    return !en_retard;
+  });
+  return etat.comptes_maj.size() + etat.invitations_maj.size() != avant;
+}
+
+}  // namespace interne
+
 void appliquer_snapshot(WifiState& etat, Json snapshot) {
   if (!snapshot.is_object()) snapshot = Json::object();
   // The member when present, moved out of the snapshot (null otherwise).
@@ -67,22 +149,33 @@ void appliquer_snapshot(WifiState& etat, Json snapshot) {
   if (Json v = prendre("app_version"); v.is_string()) etat.app_version = v.get<std::string>();
   if (Json v = prendre("identifiant_paquet"); v.is_string()) etat.identifiant_paquet = v.get<std::string>();
   if (Json v = prendre("structure"); v.is_object()) etat.structure = std::move(v);
-  if (Json v = prendre("comptes"); v.is_array() && !etat.comptes_modifies) {
+  // The owner's lists always win; the server's own changes are laid over
+  // them only where the owner has not decided otherwise.
+  bool listes = false;
+  if (Json v = prendre("comptes"); v.is_array()) {
     etat.comptes.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
-    for (Json& session : etat.sessions) {
-      const std::string compte_id = texte_membre(session, "compte_id");
-      const auto compte = std::find_if(etat.comptes.begin(), etat.comptes.end(),
-                                       [&](const Json& c) { return membre(c, "id") == compte_id; });
-      if (compte == etat.comptes.end() || !est_actif(*compte)) session["revoquee"] = true;
-    }
+    listes = true;
   }
-  if (Json v = prendre("invitations"); v.is_array() && !etat.invitations_modifiees) {
+  if (Json v = prendre("invitations"); v.is_array()) {
     etat.invitations.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    listes = true;
+  }
+  // Dropped changes leave the state file too: it holds credentials.
+  if (listes && poser_changes(etat)) enregistrer_etat(etat);
+  for (Json& session : etat.sessions) {
+    const std::string compte_id = texte_membre(session, "compte_id");
+    const auto compte = std::find_if(etat.comptes.begin(), etat.comptes.end(),
+                                     [&](const Json& c) { return membre(c, "id") == compte_id; });
+    if (compte == etat.comptes.end() || !est_actif(*compte)) session["revoquee"] = true;
   }
   if (Json v = prendre("tables"); v.is_object()) {
     std::map<std::string, Json> tables;
-    for (auto& [nom, contenu] : v.items()) tables[nom] = std::move(contenu);
-    // Accepted changes stay visible until the host has taken them.
+    etat.tables_publiees.clear();
+    for (auto& [nom, contenu] : v.items()) {
+      etat.tables_publiees.insert(nom);
+      tables[nom] = std::move(contenu);
+    }
+    // Accepted changes stay visible until the host has confirmed them.
     for (const Json& m : etat.mutations) poser_mutation(tables, m);
     etat.tables = std::move(tables);
   }
@@ -101,23 +194,44 @@ Json etat_json(const WifiState& etat, bool actif, std::int64_t maintenant) {
   corps["url_base"] = actif ? "http://" + etat.ip + ":" + std::to_string(etat.port) : std::string();
   corps["sessions"] = sessions_actives(etat, maintenant);
   corps["revision"] = etat.revision;
+  corps["erreur_etat"] = etat.erreur_etat;
   return corps;
 }
 
-Json tirer_mutations(WifiState& etat, std::int64_t maintenant) {
+Json tirer_mutations(const WifiState& etat, std::int64_t maintenant) {
+  // The queue stays (here and in the state file) until the host confirms
+  // what it has settled: a pull whose answer is lost loses nothing.
   Json corps = Json::object();
   corps["mutations"] = liste(etat.mutations);
-  const bool tirees = !etat.mutations.empty();
-  etat.mutations.clear();
-  // The file keeps the queue until the host has it: saved without it, so
-  // that a restart does not hand the same changes over twice.
-  if (tirees) enregistrer_etat(etat);
-  corps["comptes_maj"] = etat.comptes_modifies ? liste(etat.comptes) : Json();
-  etat.comptes_modifies = false;
-  corps["invitations_maj"] = etat.invitations_modifiees ? liste(etat.invitations) : Json();
-  etat.invitations_modifiees = false;
+  corps["comptes_maj"] = etat.comptes_maj.empty() ? Json() : liste(etat.comptes_maj);
+  corps["invitations_maj"] = etat.invitations_maj.empty() ? Json() : liste(etat.invitations_maj);
   corps["sessions"] = sessions_actives(etat, maintenant);
   corps["revision"] = etat.revision;
+  corps["erreur_etat"] = etat.erreur_etat;
+  return corps;
+}
+
+std::optional<std::vector<std::string>> lire_confirmation(std::string_view texte) {
+  const Json valeur = Json::parse(texte, nullptr, false);
+  if (!valeur.is_array()) return std::nullopt;
+  std::vector<std::string> ops;
+  ops.reserve(valeur.size());
+  for (const Json& op : valeur) {
+    if (!op.is_string()) return std::nullopt;
+    ops.push_back(op.get<std::string>());
+  }
+  return ops;
+}
+
+Json confirmer_mutations(WifiState& etat, const std::vector<std::string>& op_uuids) {
+  const std::set<std::string> confirmees(op_uuids.begin(), op_uuids.end());
+  std::erase_if(etat.mutations, [&](const Json& m) { return confirmees.contains(texte_membre(m, "op_uuid")); });
+  // Gone from memory whatever the write does: a later write drops them from the file too.
+  enregistrer_etat(etat);
+  Json corps = Json::object();
+  corps["ok"] = true;
+  corps["restantes"] = etat.mutations.size();
+  corps["erreur_etat"] = etat.erreur_etat;
   return corps;
 }
 

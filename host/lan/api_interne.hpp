@@ -35,6 +35,12 @@ inline const Json& membre(const Json& objet, std::string_view cle) {
 
 inline bool est_actif(const Json& compte) { return membre(compte, "actif") == true; }
 
+// A 429 refusal: "Trop de tentatives<quoi> : réessayez dans N secondes."
+inline ReponseApi refus_attente(std::string_view quoi, std::int64_t secondes) {
+  return refus(429, "Trop de tentatives" + std::string(quoi) + " : réessayez dans " + std::to_string(secondes) +
+                        " secondes.");
+}
+
 inline std::string texte_ou(const Json& objet, std::string_view cle, std::string_view defaut) {
   const Json& valeur = membre(objet, cle);
   return valeur.is_string() ? valeur.get<std::string>() : std::string(defaut);
@@ -51,6 +57,15 @@ inline Json* trouver_compte(WifiState& etat, const std::string& identifiant_bas)
   }
   return nullptr;
 }
+
+// The owner's account, and any account without a password, never sign in over
+// the Wi-Fi: a PIN alone is too short a secret for the network.
+inline bool connexion_wifi_permise(const Json& compte) {
+  return membre(compte, "role") != "proprietaire" && texte_non_vide(compte, "mot_de_passe_hash_hex");
+}
+inline constexpr std::string_view MESSAGE_SANS_WIFI =
+    "Le compte Propriétaire ne se connecte pas par le Wi-Fi : créez un compte Gestionnaire pour utiliser "
+    "l'application sur un téléphone.";
 
 // Members shared by the salt and the invitation answers.
 inline void ajouter_acces(Json& corps, const Json& compte) {
@@ -129,13 +144,29 @@ inline void retirer_tombstones(WifiState& etat, const std::string& table, const 
 
 inline std::string texte_json(const Json& valeur) { return valeur.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// ---- the server's own changes to accounts and invitations ----------------------
+
+// Forward order of invitation statuses: active 0, reservee 1, the ends 2.
+int rang_statut(const Json& statut);
+// Sets an invitation's status and keeps it as the server's change for its
+// code (never moving a kept change backward). True when the kept changes moved.
+bool changer_statut_invitation(WifiState& etat, Json& invitation, std::string_view statut);
+// Keeps a first access's new credentials for the account (its salt before is
+// the account's `sel_hex` as it is now), and sets them on the account.
+void changer_acces(WifiState& etat, Json& compte, const std::string& sel, const std::string& pin,
+                   const std::string& mot_de_passe);
+// Lays the kept changes over the accounts and invitations as the host last
+// published them, dropping those the host has taken or overruled. True when
+// some were dropped.
+bool poser_changes(WifiState& etat);
+
 // ---- endpoints, by group -----------------------------------------------------
 
 // Sign-in and invitations (api_connexion.cpp).
 ReponseApi info(const WifiState& etat);
-ReponseApi sel(WifiState& etat, const Requete& requete);
-ReponseApi rejoindre(WifiState& etat, const Json& corps_requete, std::int64_t maintenant);
-ReponseApi connexion(WifiState& etat, const Json& corps_requete, std::int64_t maintenant);
+ReponseApi sel(WifiState& etat, const Requete& requete, std::int64_t maintenant);
+ReponseApi rejoindre(WifiState& etat, const Requete& requete, const Json& corps_requete, std::int64_t maintenant);
+ReponseApi connexion(WifiState& etat, const Requete& requete, const Json& corps_requete, std::int64_t maintenant);
 ReponseApi deconnexion(WifiState& etat, const Requete& requete);
 
 // Records (api_enregistrements.cpp).

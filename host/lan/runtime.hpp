@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,21 @@ namespace okapix::lan {
 
 using Json = nlohmann::ordered_json;
 
-// Failed sign-in checks of one account, kept in memory only.
+// Failed sign-in checks of one account from one address, kept in memory only.
 struct TentativesConnexion {
   int echecs = 0;                 // consecutive failed PIN or password checks
   std::int64_t delai_ms = 0;      // length of the last lock, doubled by every failure after one
   std::int64_t bloque_jusqu_ms = 0;
+};
+
+// Request budgets, kept in memory only. Each budget is one time: when its
+// events would have drained at the allowed rate (see sessions.hpp).
+struct Limitations {
+  std::map<std::string, TentativesConnexion> connexion;   // by account and address
+  std::map<std::string, std::int64_t> echecs_adresse;     // failed sign-ins, by address
+  std::map<std::string, std::int64_t> sel;                // salt requests, by address
+  std::map<std::string, std::int64_t> rejoindre;          // invitation openings, by address
+  std::int64_t codes_inconnus = 0;                        // unknown invitation codes, all addresses
 };
 
 struct WifiState {
@@ -42,11 +53,20 @@ struct WifiState {
   std::map<std::string, Json> tables;  // table name -> list of records, ordered by name
   std::vector<Json> tombstones;
   std::vector<Json> sessions;
-  std::vector<Json> mutations;         // accepted, not yet pulled by the host
+  // The tables the host's last snapshot published: the only ones collaborators may write.
+  std::set<std::string> tables_publiees;
+  std::vector<Json> mutations;         // accepted, handed to the host until it confirms them
   std::deque<std::string> applied_op_uuids;
   std::uint64_t revision = 1;
-  bool comptes_modifies = false;
-  bool invitations_modifiees = false;
+  // The server's own changes to the host's accounts and invitations, laid over
+  // every snapshot until the host's lists show them taken (or overruled):
+  // credentials set at a first access, by account id
+  // ({id, sel_hex, pin_hash_hex, mot_de_passe_hash_hex, premier_acces, sel_hex_precedent}),
+  // and invitation statuses moved forward ({code, statut}).
+  std::vector<Json> comptes_maj;
+  std::vector<Json> invitations_maj;
+  // The last state file write's error, empty when it succeeded.
+  std::string erreur_etat;
   std::string ip = "127.0.0.1";
   std::uint16_t port = 47820;
 
@@ -61,8 +81,8 @@ struct WifiState {
   // Random text drawn at the first snapshot answer of this process; part of
   // every snapshot tag, so no tag survives a restart.
   std::string epoque;
-  // Sign-in throttling, by account id.
-  std::map<std::string, TentativesConnexion> tentatives;
+  // Throttling of sign-ins, salts and invitations.
+  Limitations limitations;
   // Folder that stands for %LOCALAPPDATA% when set (test mode, tests);
   // otherwise the state file's folder comes from the environment.
   std::optional<std::filesystem::path> dossier_donnees;

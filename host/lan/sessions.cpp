@@ -120,20 +120,78 @@ std::variant<SessionAcceptee, Refus> authentifier_session(WifiState& etat, std::
   return SessionAcceptee{&session, *compte};
 }
 
-std::optional<std::int64_t> secondes_blocage(const WifiState& etat, const std::string& cle, std::int64_t maintenant) {
-  const auto it = etat.tentatives.find(cle);
-  if (it == etat.tentatives.end() || it->second.bloque_jusqu_ms <= maintenant) return std::nullopt;
-  return (it->second.bloque_jusqu_ms - maintenant + 999) / 1000;
+namespace {
+
+// Budgets and locks of addresses long quiet are forgotten once the maps grow:
+// their holders would be admitted anyway.
+constexpr std::size_t ENTREES_AVANT_MENAGE = 4096;
+
+std::string cle_connexion(const std::string& compte, const std::string& adresse) { return compte + '\n' + adresse; }
+
+void menage_budgets(std::map<std::string, std::int64_t>& budgets, std::int64_t maintenant) {
+  if (budgets.size() < ENTREES_AVANT_MENAGE) return;
+  std::erase_if(budgets, [&](const auto& entree) { return entree.second <= maintenant; });
 }
 
-void noter_echec_connexion(WifiState& etat, const std::string& cle, std::int64_t maintenant) {
-  TentativesConnexion& t = etat.tentatives[cle];
+}  // namespace
+
+std::optional<std::int64_t> attente_budget(std::int64_t echeance, Budget budget, std::int64_t maintenant) {
+  const std::int64_t en_cours = std::max<std::int64_t>(0, echeance - maintenant);
+  const std::int64_t admis = static_cast<std::int64_t>(budget.rafale - 1) * budget.intervalle_ms;
+  if (en_cours <= admis) return std::nullopt;
+  return (en_cours - admis + 999) / 1000;
+}
+
+void consommer_budget(std::int64_t& echeance, Budget budget, std::int64_t maintenant) {
+  echeance = std::max(echeance, maintenant) + budget.intervalle_ms;
+}
+
+std::optional<std::int64_t> prendre_budget_adresse(std::map<std::string, std::int64_t>& budgets,
+                                                   const std::string& adresse, Budget budget, std::int64_t maintenant) {
+  menage_budgets(budgets, maintenant);
+  std::int64_t& echeance = budgets[adresse];
+  if (const auto attente = attente_budget(echeance, budget, maintenant)) return attente;
+  consommer_budget(echeance, budget, maintenant);
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> attente_connexion(const WifiState& etat, const std::string& compte,
+                                              const std::string& adresse, std::int64_t maintenant) {
+  const Limitations& l = etat.limitations;
+  std::optional<std::int64_t> attente;
+  if (const auto it = l.echecs_adresse.find(adresse); it != l.echecs_adresse.end()) {
+    attente = attente_budget(it->second, ECHECS_PAR_ADRESSE, maintenant);
+  }
+  if (compte.empty()) return attente;
+  const auto it = l.connexion.find(cle_connexion(compte, adresse));
+  if (it != l.connexion.end() && it->second.bloque_jusqu_ms > maintenant) {
+    const std::int64_t secondes = (it->second.bloque_jusqu_ms - maintenant + 999) / 1000;
+    attente = std::max(attente.value_or(0), secondes);
+  }
+  return attente;
+}
+
+void noter_echec_connexion(WifiState& etat, const std::string& compte, const std::string& adresse,
+                           std::int64_t maintenant) {
+  Limitations& l = etat.limitations;
+  menage_budgets(l.echecs_adresse, maintenant);
+  consommer_budget(l.echecs_adresse[adresse], ECHECS_PAR_ADRESSE, maintenant);
+  if (compte.empty()) return;
+  if (l.connexion.size() >= ENTREES_AVANT_MENAGE) {
+    // Pairs whose last lock ended long ago start afresh.
+    std::erase_if(l.connexion, [&](const auto& entree) {
+      return entree.second.bloque_jusqu_ms + BLOCAGE_MAX_MS < maintenant;
+    });
+  }
+  TentativesConnexion& t = l.connexion[cle_connexion(compte, adresse)];
   ++t.echecs;
   if (t.echecs < ECHECS_AVANT_BLOCAGE) return;
   t.delai_ms = t.delai_ms == 0 ? PREMIER_BLOCAGE_MS : std::min(t.delai_ms * 2, BLOCAGE_MAX_MS);
   t.bloque_jusqu_ms = maintenant + t.delai_ms;
 }
 
-void noter_connexion_reussie(WifiState& etat, const std::string& cle) { etat.tentatives.erase(cle); }
+void noter_connexion_reussie(WifiState& etat, const std::string& compte, const std::string& adresse) {
+  etat.limitations.connexion.erase(cle_connexion(compte, adresse));
+}
 
 }  // namespace okapix::lan

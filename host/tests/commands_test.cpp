@@ -33,6 +33,7 @@ const std::vector<CasCommande>& commandes() {
       {"tirer_mutations_wifi", Json::object()},
       {"revoquer_session_wifi", {{"token", "abc"}}},
       {"verifier_manifeste_maj_http", {{"url", "https://www.okapix.africa/maj.json"}}},
+      {"confirmer_mutations_wifi", {{"op_uuids", "[\"op-1\"]"}}},
       {"telecharger_et_lancer_maj_exe", {{"url", "https://www.okapix.africa/a.exe"}, {"nomFichier", "a.exe"},
                                          {"sha256Attendu", "00"}}},
   };

@@ -2,7 +2,10 @@
 // mutations, snapshot, pull and revocation.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "host/lan/api.hpp"
 #include "host/lan/sessions.hpp"
@@ -22,6 +25,7 @@ struct CasRefus {
   const char* corps;
   int statut;
   const char* erreur;
+  const char* invitation_expiree = nullptr;  // the code a refusal marks "expiree", if any
 };
 
 class LanRefusSansSession : public ::testing::TestWithParam<CasRefus> {};
@@ -36,11 +40,22 @@ TEST_P(LanRefusSansSession, RepondLeStatutEtLeMessage) {
   EXPECT_EQ(r.corps, Json::parse(std::string(R"({"ok":false,"erreur":")") + cas.erreur + "\"}"));
   EXPECT_EQ(e.etat.revision, revision);
   EXPECT_TRUE(e.etat.sessions.empty());
-  EXPECT_FALSE(e.etat.comptes_modifies);
-  if (std::string(cas.nom) != "invitation_expiree") {
-    EXPECT_EQ(Json(e.etat.invitations), avant_invitations);
+  EXPECT_TRUE(e.etat.comptes_maj.empty());
+  Json invitations_attendues = avant_invitations;
+  Json changes_attendus = Json::array();
+  if (cas.invitation_expiree != nullptr) {
+    for (Json& i : invitations_attendues) {
+      if (i["code"] == cas.invitation_expiree) i["statut"] = "expiree";
+    }
+    changes_attendus.push_back({{"code", cas.invitation_expiree}, {"statut", "expiree"}});
   }
+  EXPECT_EQ(Json(e.etat.invitations), invitations_attendues);
+  EXPECT_EQ(Json(e.etat.invitations_maj), changes_attendus);
 }
+
+const char* const SANS_WIFI =
+    "Le compte Propriétaire ne se connecte pas par le Wi-Fi : créez un compte Gestionnaire pour utiliser "
+    "l'application sur un téléphone.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, LanRefusSansSession,
@@ -51,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Identifiant collaborateur introuvable sur l'appareil maître."},
         CasRefus{"sel_compte_inactif", Route::Salt, "identifiant=ancien", "", 403,
                  "Ce compte a été révoqué par le Propriétaire."},
+        CasRefus{"sel_proprietaire", Route::Salt, "identifiant=proprio", "", 403, SANS_WIFI},
+        CasRefus{"sel_sans_mot_de_passe", Route::Salt, "identifiant=SansMdp", "", 403, SANS_WIFI},
         CasRefus{"invitation_inconnue", Route::Rejoindre, "", R"({"code":"999999"})", 404,
                  "Code d'invitation introuvable sur l'appareil maître."},
         CasRefus{"invitation_code_nombre", Route::Rejoindre, "", R"({"code":111111})", 404,
@@ -60,23 +77,41 @@ INSTANTIATE_TEST_SUITE_P(
         CasRefus{"invitation_annulee", Route::Rejoindre, "", R"({"code":" 333333 "})", 400,
                  "Cette invitation a été annulée."},
         CasRefus{"invitation_expiree", Route::Rejoindre, "", R"({"code":"444444"})", 400,
-                 "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire."},
+                 "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.", "444444"},
+        CasRefus{"invitation_code_vide", Route::Rejoindre, "", R"({"code":"  "})", 404,
+                 "Code d'invitation introuvable sur l'appareil maître."},
         CasRefus{"invitation_sans_compte", Route::Rejoindre, "", R"({"code":"555555"})", 404,
                  "Compte collaborateur associé introuvable."},
         CasRefus{"invitation_compte_inactif", Route::Rejoindre, "", R"({"code":"666666"})", 403,
                  "Ce compte collaborateur a été révoqué."},
+        CasRefus{"invitation_proprietaire", Route::Rejoindre, "", R"({"code":"777777"})", 403, SANS_WIFI},
+        CasRefus{"invitation_sans_mot_de_passe", Route::Rejoindre, "", R"({"code":"888888"})", 403, SANS_WIFI},
         CasRefus{"connexion_inconnue", Route::Login, "", R"({"identifiant":"personne","pin_hash_hex":"x"})", 401,
                  "Identifiant introuvable sur l'appareil maître."},
         CasRefus{"connexion_corps_illisible", Route::Login, "", "{pas du json", 401,
                  "Identifiant introuvable sur l'appareil maître."},
         CasRefus{"connexion_compte_inactif", Route::Login, "", R"({"identifiant":"ancien","pin_hash_hex":"pin4"})", 403,
                  "Ce compte collaborateur a été révoqué par le Propriétaire."},
-        CasRefus{"connexion_mauvais_pin", Route::Login, "", R"({"identifiant":"proprio","pin_hash_hex":"faux"})", 401,
+        CasRefus{"connexion_mauvais_pin", Route::Login, "", R"({"identifiant":"bakary","pin_hash_hex":"faux"})", 401,
                  "Code PIN incorrect."},
-        CasRefus{"connexion_pin_vide", Route::Login, "", R"({"identifiant":"proprio","pin_hash_hex":""})", 401,
+        CasRefus{"connexion_pin_vide", Route::Login, "", R"({"identifiant":"bakary","pin_hash_hex":""})", 401,
                  "Code PIN incorrect."},
-        CasRefus{"connexion_pin_non_texte", Route::Login, "", R"({"identifiant":"proprio","pin_hash_hex":1})", 401,
+        CasRefus{"connexion_pin_non_texte", Route::Login, "", R"({"identifiant":"bakary","pin_hash_hex":1})", 401,
                  "Code PIN incorrect."},
+        CasRefus{"connexion_proprietaire", Route::Login, "",
+                 R"({"identifiant":"proprio","pin_hash_hex":"pin0","mot_de_passe_hash_hex":"mdp0"})", 403, SANS_WIFI},
+        CasRefus{"connexion_sans_mot_de_passe", Route::Login, "",
+                 R"({"identifiant":"sansmdp","pin_hash_hex":"pin7","mot_de_passe_hash_hex":""})", 403, SANS_WIFI},
+        // A failed sign-in that names an invitation leaves the invitation as it was.
+        CasRefus{"connexion_pin_faux_avec_invitation", Route::Login, "",
+                 R"({"identifiant":"nouveau","pin_hash_hex":"faux","mot_de_passe_hash_hex":"mdp5","code_invite":"111111",
+                     "nouveau_sel_hex":"a","nouveau_pin_hash_hex":"b","nouveau_mdp_hash_hex":"c"})",
+                 401, "Code PIN incorrect."},
+        CasRefus{"premier_acces_incomplet_avec_invitation", Route::Login, "",
+                 R"({"identifiant":"nouveau","pin_hash_hex":"pin5","mot_de_passe_hash_hex":"mdp5","code_invite":"111111"})",
+                 400,
+                 "Premier accès : vous devez définir votre nouveau mot de passe personnel (6+ caractères) et votre "
+                 "nouveau PIN à 6 chiffres."},
         CasRefus{"connexion_mot_de_passe_vide", Route::Login, "",
                  R"({"identifiant":"awa.diop","pin_hash_hex":"pin1","mot_de_passe_hash_hex":""})", 401,
                  "Mot de passe incorrect."},
@@ -121,8 +156,6 @@ TEST(LanApi, IdentifiantAvecMajusculesEtEspacesTrouveLeCompte) {
   EXPECT_EQ(sel.corps, Json::parse(R"({"ok":true,"sel_hex":"s1","a_mot_de_passe":true,"premier_acces":false})"));
   const ReponseApi sel_nouveau = appeler_brut(e.etat, Route::Salt, "", "", T0, "identifiant=Nouveau");
   EXPECT_EQ(sel_nouveau.corps, Json::parse(R"({"ok":true,"sel_hex":"s5","a_mot_de_passe":true,"premier_acces":true})"));
-  const ReponseApi sel_proprio = appeler_brut(e.etat, Route::Salt, "", "", T0, "identifiant=proprio");
-  EXPECT_EQ(sel_proprio.corps["a_mot_de_passe"], false);
 
   const ReponseApi connexion = appeler(
       e.etat, Route::Login, Json::parse(R"({"identifiant":"  AWA.DIOP ","pin_hash_hex":"pin1","mot_de_passe_hash_hex":"mdp1"})"));
@@ -132,8 +165,9 @@ TEST(LanApi, IdentifiantAvecMajusculesEtEspacesTrouveLeCompte) {
 
 TEST(LanApi, IdentifiantEnMinusculesUnicode) {
   EtatExemple e;
-  e.etat.comptes.push_back(compte("c-e", "Élodie", "operateur", true, "pin9", ""));
-  const ReponseApi r = appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"ÉLODIE","pin_hash_hex":"pin9"})"));
+  e.etat.comptes.push_back(compte("c-e", "Élodie", "operateur", true, "pin9", "mdp9"));
+  const ReponseApi r = appeler(e.etat, Route::Login,
+                               Json::parse(R"({"identifiant":"ÉLODIE","pin_hash_hex":"pin9","mot_de_passe_hash_hex":"mdp9"})"));
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(r.corps["compte"]["id"], "c-e");
 }
@@ -141,23 +175,25 @@ TEST(LanApi, IdentifiantEnMinusculesUnicode) {
 TEST(LanApi, ConnexionCreeUneSessionEtRepondLeComptePublic) {
   EtatExemple e;
   const std::string long_label = std::string(79, 'x') + "éé";  // 81 characters
-  const ReponseApi r = appeler(e.etat, Route::Login,
-                               Json{{"identifiant", "proprio"}, {"pin_hash_hex", "pin0"}, {"device_label", long_label}});
+  const Json awa{{"identifiant", "awa.diop"}, {"pin_hash_hex", "pin1"}, {"mot_de_passe_hash_hex", "mdp1"}};
+  Json demande = awa;
+  demande["device_label"] = long_label;
+  const ReponseApi r = appeler(e.etat, Route::Login, demande);
   ASSERT_EQ(r.statut, 200);
   const std::string jeton = r.corps["token"];
   EXPECT_EQ(jeton.size(), 64u);
   EXPECT_EQ(jeton.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ(r.corps["compte"], Json::parse(R"({"id":"c-prop","identifiant":"Proprio","nom_complet":"Propriétaire",
-                                              "role":"proprietaire","actif":true,"premier_acces":false})"));
+  EXPECT_EQ(r.corps["compte"], Json::parse(R"({"id":"c-gest","identifiant":"Awa.Diop","nom_complet":"Awa.Diop",
+                                              "role":"gestionnaire","actif":true,"premier_acces":false})"));
   EXPECT_EQ(r.corps["structure"], e.etat.structure);
   EXPECT_EQ(r.corps["revision"], 2);
   ASSERT_EQ(e.etat.sessions.size(), 1u);
   Json attendue = Json::object();
   attendue["token_sha256"] = empreinte_jeton(jeton);
-  attendue["compte_id"] = "c-prop";
-  attendue["identifiant"] = "Proprio";
-  attendue["nom_complet"] = "Propriétaire";
-  attendue["role"] = "proprietaire";
+  attendue["compte_id"] = "c-gest";
+  attendue["identifiant"] = "Awa.Diop";
+  attendue["nom_complet"] = "Awa.Diop";
+  attendue["role"] = "gestionnaire";
   attendue["device_label"] = std::string(79, 'x') + "é";
   attendue["cree_le_ms"] = T0;
   attendue["derniere_activite_ms"] = T0;
@@ -166,45 +202,10 @@ TEST(LanApi, ConnexionCreeUneSessionEtRepondLeComptePublic) {
   EXPECT_EQ(e.etat.sessions[0], attendue);
 
   // Without a label, or with one that is not a text.
-  appeler(e.etat, Route::Login, Json{{"identifiant", "proprio"}, {"pin_hash_hex", "pin0"}, {"device_label", 5}});
+  demande["device_label"] = 5;
+  appeler(e.etat, Route::Login, demande);
   EXPECT_EQ(e.etat.sessions[1]["device_label"], "Appareil collaborateur");
   EXPECT_NE(e.etat.sessions[1]["token_sha256"], empreinte_jeton(jeton));
-}
-
-TEST(LanApi, PremierAccesRemplaceSelEtEmpreintesEtRemonteAuTirage) {
-  EtatExemple e;
-  const ReponseApi r = appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"pin5",
-      "mot_de_passe_hash_hex":"mdp5","nouveau_sel_hex":"s55","nouveau_pin_hash_hex":"p55","nouveau_mdp_hash_hex":"m55"})"));
-  ASSERT_EQ(r.statut, 200);
-  EXPECT_EQ(r.corps["compte"]["premier_acces"], false);
-  EXPECT_FALSE(r.corps["compte"].contains("sel_hex"));
-  const Json& stocke = e.etat.comptes[5];
-  EXPECT_EQ(stocke["sel_hex"], "s55");
-  EXPECT_EQ(stocke["pin_hash_hex"], "p55");
-  EXPECT_EQ(stocke["mot_de_passe_hash_hex"], "m55");
-  EXPECT_EQ(stocke["premier_acces"], false);
-
-  // A newer snapshot does not undo the change before the host has pulled it.
-  appliquer_snapshot(e.etat, snapshot_exemple());
-  EXPECT_EQ(e.etat.comptes[5]["pin_hash_hex"], "p55");
-
-  const Json tirage = tirer_mutations(e.etat, T0);
-  ASSERT_TRUE(tirage["comptes_maj"].is_array());
-  EXPECT_EQ(tirage["comptes_maj"][5]["pin_hash_hex"], "p55");
-  EXPECT_TRUE(tirage["invitations_maj"].is_null());
-  EXPECT_TRUE(tirer_mutations(e.etat, T0)["comptes_maj"].is_null());
-
-  // The old PIN no longer signs in; the new ones do.
-  EXPECT_EQ(appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"pin5",
-      "mot_de_passe_hash_hex":"mdp5"})")).statut, 401);
-  EXPECT_EQ(appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"p55",
-      "mot_de_passe_hash_hex":"m55"})")).statut, 200);
-}
-
-TEST(LanApi, CompteSansMotDePasseSeConnecteAvecLePinSeul) {
-  EtatExemple e;
-  EXPECT_EQ(appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"proprio","pin_hash_hex":"pin0",
-      "mot_de_passe_hash_hex":""})")).statut, 200);
 }
 
 TEST(LanApi, InvitationOuverteDeuxFoisPuisConsommeeALaConnexion) {
@@ -216,7 +217,7 @@ TEST(LanApi, InvitationOuverteDeuxFoisPuisConsommeeALaConnexion) {
                                       "premier_acces":true,"a_mot_de_passe":true,"sel_hex":"s5"})"));
     EXPECT_EQ(e.etat.invitations[0]["statut"], "reservee");
   }
-  EXPECT_TRUE(e.etat.invitations_modifiees);
+  EXPECT_EQ(Json(e.etat.invitations_maj), Json::parse(R"([{"code":"111111","statut":"reservee"}])"));
   const ReponseApi connexion = appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"pin5",
       "mot_de_passe_hash_hex":"mdp5","nouveau_sel_hex":"a","nouveau_pin_hash_hex":"b","nouveau_mdp_hash_hex":"c",
       "code_invite":" 111111 "})"));
@@ -225,76 +226,61 @@ TEST(LanApi, InvitationOuverteDeuxFoisPuisConsommeeALaConnexion) {
   const ReponseApi encore = appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"111111"})"));
   EXPECT_EQ(encore.statut, 400);
   EXPECT_EQ(encore.corps["erreur"], "Cette invitation a déjà été utilisée.");
-  const Json tirage = tirer_mutations(e.etat, T0);
-  EXPECT_EQ(tirage["invitations_maj"][0]["statut"], "consommee");
+  EXPECT_EQ(tirer_mutations(e.etat, T0)["invitations_maj"], Json::parse(R"([{"code":"111111","statut":"consommee"}])"));
 }
 
 TEST(LanApi, InvitationExpireeRemonteAuTirage) {
   EtatExemple e;
   EXPECT_EQ(appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"444444"})")).statut, 400);
   EXPECT_EQ(e.etat.invitations[3]["statut"], "expiree");
-  const Json tirage = tirer_mutations(e.etat, T0);
-  ASSERT_TRUE(tirage["invitations_maj"].is_array());
-  EXPECT_EQ(tirage["invitations_maj"][3]["statut"], "expiree");
-  EXPECT_FALSE(e.etat.invitations_modifiees);
+  // Handed over at every pull until the host's list shows it.
+  for (int tirage = 0; tirage < 2; ++tirage) {
+    EXPECT_EQ(tirer_mutations(e.etat, T0)["invitations_maj"], Json::parse(R"([{"code":"444444","statut":"expiree"}])"));
+  }
 }
 
-TEST(LanApi, InvitationReserveeNonEchueSeRouvre) {
+struct CasEcheance {
+  const char* nom;
+  Json expire_le_ms;  // discarded: member absent
+  int statut;
+};
+
+class LanEcheanceInvitation : public ::testing::TestWithParam<CasEcheance> {};
+
+// Only a whole number of milliseconds still ahead opens an invitation; any
+// other value makes it expired, for good: a code without a limit could be
+// guessed at leisure.
+TEST_P(LanEcheanceInvitation, SeulUnTempsLisibleEtAVenirOuvre) {
+  const CasEcheance& cas = GetParam();
+  EtatExemple e;
+  Json& invitation = e.etat.invitations[0];
+  if (cas.expire_le_ms.is_discarded()) invitation.erase("expire_le_ms");
+  else invitation["expire_le_ms"] = cas.expire_le_ms;
+  const ReponseApi r = appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"111111"})"));
+  EXPECT_EQ(r.statut, cas.statut);
+  EXPECT_EQ(invitation["statut"], cas.statut == 200 ? "reservee" : "expiree");
+  if (cas.statut != 200) {
+    EXPECT_EQ(r.corps["erreur"], "Cette invitation de 15 minutes a expiré. Demandez-en une nouvelle au propriétaire.");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cas, LanEcheanceInvitation,
+                         ::testing::Values(CasEcheance{"a_venir", T0 + 1, 200},
+                                           CasEcheance{"a_venir_flottant_entier", static_cast<double>(T0 + 1000), 200},
+                                           CasEcheance{"maintenant", T0, 200},
+                                           CasEcheance{"passee", T0 - 1, 400},
+                                           CasEcheance{"absente", Json(Json::value_t::discarded), 400},
+                                           CasEcheance{"texte", "demain", 400},
+                                           CasEcheance{"nulle", nullptr, 400},
+                                           CasEcheance{"zero", 0, 400},
+                                           CasEcheance{"negative", -5, 400},
+                                           CasEcheance{"fractionnaire", 1.5e12 + 0.5, 400}),
+                         [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(LanApi, InvitationMarqueeExpireeMaisNonEchueSeRouvre) {
   EtatExemple e;
   e.etat.invitations[0]["statut"] = "expiree";  // marked by an earlier check, but its time has not run out
   EXPECT_EQ(appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"111111"})")).statut, 200);
-  e.etat.invitations[0]["expire_le_ms"] = 0;  // no limit
-  EXPECT_EQ(appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"111111"})")).statut, 200);
-}
-
-// ---- sign-in throttling --------------------------------------------------------
-
-const Json PIN_FAUX = Json::parse(R"({"identifiant":"proprio","pin_hash_hex":"faux"})");
-const Json PIN_BON = Json::parse(R"({"identifiant":"proprio","pin_hash_hex":"pin0"})");
-
-std::string message_blocage(int secondes) {
-  return "Trop de tentatives de connexion : réessayez dans " + std::to_string(secondes) + " secondes.";
-}
-
-TEST(LanLimitationConnexion, CinqEchecsBloquentTrenteSecondesPuisLeDelaiDouble) {
-  EtatExemple e;
-  std::int64_t t = T0;
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(appeler(e.etat, Route::Login, PIN_FAUX, "", t).statut, 401) << i;
-  // Locked, even with the right PIN.
-  ReponseApi r = appeler(e.etat, Route::Login, PIN_BON, "", t);
-  EXPECT_EQ(r.statut, 429);
-  EXPECT_EQ(r.corps, Json({{"ok", false}, {"erreur", message_blocage(30)}}));
-  EXPECT_EQ(appeler(e.etat, Route::Login, PIN_BON, "", t + 29'001).corps["erreur"], message_blocage(1));
-  EXPECT_TRUE(e.etat.sessions.empty());
-
-  // Each failure after a lock doubles it: 60 s, 120 s, ... up to 15 minutes.
-  std::int64_t delai = 30'000;
-  for (const std::int64_t attendu : {60'000, 120'000, 240'000, 480'000, 900'000, 900'000}) {
-    t += delai;
-    EXPECT_EQ(appeler(e.etat, Route::Login, PIN_FAUX, "", t).statut, 401);
-    r = appeler(e.etat, Route::Login, PIN_BON, "", t);
-    EXPECT_EQ(r.statut, 429);
-    EXPECT_EQ(r.corps["erreur"], message_blocage(static_cast<int>(attendu / 1000)));
-    delai = attendu;
-  }
-  // Once the lock is over, a success resets the count.
-  t += delai;
-  EXPECT_EQ(appeler(e.etat, Route::Login, PIN_BON, "", t).statut, 200);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(appeler(e.etat, Route::Login, PIN_FAUX, "", t).statut, 401);
-  EXPECT_EQ(appeler(e.etat, Route::Login, PIN_BON, "", t).statut, 200);
-}
-
-TEST(LanLimitationConnexion, MotsDePasseFauxComptentEtLesAutresComptesRestentLibres) {
-  EtatExemple e;
-  const Json mdp_faux = Json::parse(R"({"identifiant":"awa.diop","pin_hash_hex":"pin1","mot_de_passe_hash_hex":"x"})");
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(appeler(e.etat, Route::Login, mdp_faux).statut, 401);
-  EXPECT_EQ(appeler(e.etat, Route::Login, mdp_faux).statut, 429);
-  EXPECT_EQ(appeler(e.etat, Route::Login, PIN_BON).statut, 200);
-  // Unknown identifiers and refusals other than a wrong PIN or password do not count.
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"pin5",
-        "mot_de_passe_hash_hex":"mdp5"})")).statut, 400);
-  }
 }
 
 // ---- sessions --------------------------------------------------------------------
@@ -425,7 +411,7 @@ struct CasMutationRefusee {
   const char* identifiant;
   const char* pin;
   const char* mdp;
-  const char* corps;
+  std::string corps;
   int statut;
   const char* erreur;
 };
@@ -452,15 +438,15 @@ TEST_P(LanMutationRefusee, NeChangeRien) {
 INSTANTIATE_TEST_SUITE_P(
     Cas, LanMutationRefusee,
     ::testing::Values(
-        CasMutationRefusee{"lecteur_ecrit", "lecteur", "pin3", "",
+        CasMutationRefusee{"lecteur_ecrit", "lecteur", "pin3", "mdp3",
                            R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","record":{"id":"n1"}})", 403,
                            "Rôle Lecteur : accès strictement en lecture seule."},
-        CasMutationRefusee{"lecteur_supprime", "lecteur", "pin3", "",
+        CasMutationRefusee{"lecteur_supprime", "lecteur", "pin3", "mdp3",
                            R"({"type":"delete","table":"module1_artistes","op_uuid":"o1","id":"r3"})", 403,
                            "Rôle Lecteur : accès strictement en lecture seule."},
-        CasMutationRefusee{"lecteur_type_inconnu", "lecteur", "pin3", "", R"({"type":"x"})", 403,
+        CasMutationRefusee{"lecteur_type_inconnu", "lecteur", "pin3", "mdp3", R"({"type":"x"})", 403,
                            "Rôle Lecteur : accès strictement en lecture seule."},
-        CasMutationRefusee{"sans_role", "sansrole", "pin6", "",
+        CasMutationRefusee{"sans_role", "sansrole", "pin6", "mdp6",
                            R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","record":{"id":"n1"}})", 403,
                            "Rôle Lecteur : accès strictement en lecture seule."},
         CasMutationRefusee{"operateur_supprime", "bakary", "pin2", "mdp2",
@@ -474,17 +460,32 @@ INSTANTIATE_TEST_SUITE_P(
                            "Paramètres de mutation incomplets (table/op_uuid)."},
         CasMutationRefusee{"corps_illisible", "awa.diop", "pin1", "mdp1", "[1,2", 400,
                            "Paramètres de mutation incomplets (table/op_uuid)."},
-        CasMutationRefusee{"type_inconnu", "awa.diop", "pin1", "mdp1", R"({"type":"patch","table":"t","op_uuid":"o1"})",
-                           400, "Type de mutation inconnu."},
+        CasMutationRefusee{"type_inconnu", "awa.diop", "pin1", "mdp1",
+                           R"({"type":"patch","table":"module1_artistes","op_uuid":"o1"})", 400,
+                           "Type de mutation inconnu."},
+        CasMutationRefusee{"table_non_publiee", "bakary", "pin2", "mdp2",
+                           R"({"type":"upsert","table":"module9_inconnu","op_uuid":"o1","record":{"id":"n1"}})", 400,
+                           "Table inconnue sur l'appareil maître."},
+        CasMutationRefusee{"suppression_table_non_publiee", "awa.diop", "pin1", "mdp1",
+                           R"({"type":"delete","table":"comptes","op_uuid":"o1","id":"c-prop"})", 400,
+                           "Table inconnue sur l'appareil maître."},
+        CasMutationRefusee{"table_non_publiee_type_inconnu", "awa.diop", "pin1", "mdp1",
+                           R"({"type":"patch","table":"t","op_uuid":"o1"})", 400,
+                           "Table inconnue sur l'appareil maître."},
         CasMutationRefusee{"enregistrement_absent", "bakary", "pin2", "mdp2",
-                           R"({"type":"upsert","table":"t","op_uuid":"o1","record":[1]})", 400,
+                           R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","record":[1]})", 400,
                            "Enregistrement manquant."},
         CasMutationRefusee{"enregistrement_sans_id", "bakary", "pin2", "mdp2",
-                           R"({"type":"upsert","table":"t","op_uuid":"o1","record":{"nom":"x"}})", 400,
+                           R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","record":{"nom":"x"}})", 400,
                            "Identifiant d'enregistrement manquant."},
         CasMutationRefusee{"enregistrement_id_nombre", "bakary", "pin2", "mdp2",
-                           R"({"type":"upsert","table":"t","op_uuid":"o1","record":{"id":7}})", 400,
+                           R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","record":{"id":7}})", 400,
                            "Identifiant d'enregistrement manquant."},
+        // 256 KiB of record JSON is the most: {"id":"n1","notes":""} is 22 bytes; one byte too many here.
+        CasMutationRefusee{"fiche_trop_volumineuse", "bakary", "pin2", "mdp2",
+                           R"({"type":"upsert","table":"module1_artistes","op_uuid":"o1","record":{"id":"n1","notes":")" +
+                               std::string(256 * 1024 - 21, 'x') + R"("}})",
+                           413, "Fiche trop volumineuse (256 Kio au plus)."},
         CasMutationRefusee{"suppression_sans_id", "awa.diop", "pin1", "mdp1",
                            R"({"type":"delete","table":"module1_artistes","op_uuid":"o1","id":""})", 400,
                            "Identifiant à supprimer manquant."},
@@ -552,17 +553,18 @@ TEST_P(LanVersions, VersionSuivanteEtFicheStockee) {
   const std::int64_t t = T0 + 42;
   const ReponseApi r = appeler(e.etat, Route::Mutate, corps, jeton, t);
   ASSERT_EQ(r.statut, 200) << r.corps.dump();
-  const Json attendu = Json::parse(R"({"id":"r3","nom":"Awa Modifiée","est_formation":false})");
-  Json stocke = attendu;
+  Json stocke = Json::parse(R"({"id":"r3","nom":"Awa Modifiée","est_exemple":false})");
   stocke["version_enregistrement"] = cas.attendue;
   stocke["op_uuid"] = "op-v";
   stocke["cree_le"] = "2025-01-01T00:00:00.000Z";
   stocke["modifie_le"] = horodatage_iso(t);
+  stocke["est_formation"] = false;
   EXPECT_EQ(r.corps, Json({{"ok", true}, {"record", stocke}, {"revision", 3}}));
   EXPECT_EQ(e.etat.tables["module1_artistes"], Json::array({stocke}));
   ASSERT_EQ(e.etat.mutations.size(), 1u);
+  // The host learns the version of the server's copy the change was made on.
   EXPECT_EQ(e.etat.mutations[0], Json({{"op_uuid", "op-v"}, {"type", "upsert"}, {"table", "module1_artistes"},
-                                       {"record", stocke}, {"utilisateur", "Awa.Diop"}}));
+                                       {"record", stocke}, {"utilisateur", "Awa.Diop"}, {"version_base", 3}}));
   EXPECT_EQ(e.etat.applied_op_uuids.back(), "op-v");
   EXPECT_EQ(e.etat.revision, 3u);
 }
@@ -585,15 +587,82 @@ TEST(LanMutations, NouvelleFicheEnVersionUnCreeeMaintenant) {
   const std::int64_t t = 1740816309042;
   const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2", t);
   const ReponseApi r = appeler(e.etat, Route::Mutate, upsert("o-n", Json{{"id", "n1"}, {"nom", "Nouvelle"}}, 0,
-                                                              "module9_nouvelle"), jeton, t);
+                                                              "module2_repertoire"), jeton, t);
   ASSERT_EQ(r.statut, 200);
   EXPECT_EQ(r.corps["record"]["version_enregistrement"], 1);
   EXPECT_EQ(r.corps["record"]["cree_le"], "2025-03-01T08:05:09.042Z");
   EXPECT_EQ(r.corps["record"]["modifie_le"], "2025-03-01T08:05:09.042Z");
-  EXPECT_EQ(e.etat.tables["module9_nouvelle"].size(), 1u);
-  // Appended after the existing records of a table.
-  appeler(e.etat, Route::Mutate, upsert("o-m", Json{{"id", "n2"}}, 0), jeton, t);
-  EXPECT_EQ(e.etat.tables["module1_artistes"][1]["id"], "n2");
+  // Appended after the existing records of its table; the server had no copy: base 0.
+  EXPECT_EQ(e.etat.tables["module2_repertoire"][1]["id"], "n1");
+  EXPECT_EQ(e.etat.mutations.back()["version_base"], 0);
+  // A table the host published empty takes records too.
+  Json snapshot = snapshot_exemple();
+  snapshot["tables"]["module5_caisse"] = Json::array();
+  appliquer_snapshot(e.etat, snapshot);
+  EXPECT_EQ(appeler(e.etat, Route::Mutate, upsert("o-c", Json{{"id", "c1"}}, 0, "module5_caisse"), jeton, t).statut, 200);
+  EXPECT_EQ(e.etat.tables["module5_caisse"][0]["id"], "c1");
+}
+
+// A stored copy whose version is not a whole number counts as version 1, for
+// the next version and for the base the host is told.
+TEST(LanMutations, VersionStockeeIllisibleCompteUn) {
+  EtatExemple e;
+  e.etat.tables["module1_artistes"][0]["version_enregistrement"] = "trois";
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  const ReponseApi r = appeler(e.etat, Route::Mutate, upsert("o1", Json{{"id", "r3"}}, ABSENT), jeton);
+  ASSERT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps["record"]["version_enregistrement"], 2);
+  EXPECT_EQ(e.etat.mutations.back()["version_base"], 1);
+}
+
+struct CasMembresStockage {
+  const char* nom;
+  const char* id;
+  Json exemple_stocke;  // est_exemple of the server's copy; discarded: no such member, or no copy
+  Json exemple_attendu;
+};
+
+class LanMembresStockage : public ::testing::TestWithParam<CasMembresStockage> {};
+
+// Members the store owns are never taken from the browser: the stored copy's
+// sample flag stays, the server sets the others.
+TEST_P(LanMembresStockage, IgnoresALaMiseAJour) {
+  const CasMembresStockage& cas = GetParam();
+  EtatExemple e;
+  if (!cas.exemple_stocke.is_discarded()) e.etat.tables["module1_artistes"][0]["est_exemple"] = cas.exemple_stocke;
+  const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2");
+  const std::int64_t t = T0 + 7;
+  const Json envoye{{"id", cas.id},         {"est_exemple", true},         {"version_enregistrement", 99},
+                    {"op_uuid", "autre"},   {"cree_le", "1999-01-01"},     {"modifie_le", "2099-01-01"},
+                    {"est_formation", true}, {"nom", "Saisi"}};
+  const ReponseApi r = appeler(e.etat, Route::Mutate, upsert("op-m", envoye, ABSENT), jeton, t);
+  ASSERT_EQ(r.statut, 200) << r.corps.dump();
+  const bool nouvelle = std::string(cas.id) != "r3";
+  Json attendu{{"id", cas.id}, {"nom", "Saisi"}};
+  attendu["est_exemple"] = cas.exemple_attendu;
+  attendu["version_enregistrement"] = nouvelle ? 1 : 4;
+  attendu["op_uuid"] = "op-m";
+  attendu["cree_le"] = nouvelle ? horodatage_iso(t) : "2025-01-01T00:00:00.000Z";
+  attendu["modifie_le"] = horodatage_iso(t);
+  attendu["est_formation"] = false;
+  EXPECT_EQ(r.corps["record"], attendu);
+  EXPECT_EQ(e.etat.mutations.back()["record"], attendu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanMembresStockage,
+    ::testing::Values(CasMembresStockage{"nouvelle_fiche", "n1", Json(Json::value_t::discarded), false},
+                      CasMembresStockage{"fiche_d_exemple", "r3", true, true},
+                      CasMembresStockage{"fiche_ordinaire", "r3", false, false},
+                      CasMembresStockage{"fiche_sans_marque", "r3", Json(Json::value_t::discarded), false}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(LanMutations, FicheDeTailleMaximaleAcceptee) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "bakary", "pin2", "mdp2");
+  const Json fiche{{"id", "n1"}, {"notes", std::string(256 * 1024 - 22, 'x')}};
+  ASSERT_EQ(fiche.dump().size(), 256u * 1024u);
+  EXPECT_EQ(appeler(e.etat, Route::Mutate, upsert("o1", fiche, 0), jeton).statut, 200);
 }
 
 TEST(LanMutations, OperationRepeteeIdempotente) {
@@ -609,8 +678,8 @@ TEST(LanMutations, OperationRepeteeIdempotente) {
   }
   EXPECT_EQ(e.etat.mutations.size(), 1u);
   EXPECT_EQ(Json(e.etat.tables), tables);
-  // Still recognised after the host has pulled the queue.
-  tirer_mutations(e.etat, T0);
+  // Still recognised after the host has confirmed the change.
+  confirmer_mutations(e.etat, {"op-1"});
   EXPECT_EQ(appeler(e.etat, Route::Mutate, corps, jeton).corps["idempotent"], true);
   EXPECT_TRUE(e.etat.mutations.empty());
 }
@@ -628,17 +697,14 @@ TEST(LanMutations, SuppressionEtTombstone) {
   EXPECT_EQ(e.etat.mutations.back(), Json({{"op_uuid", "d1"}, {"type", "delete"}, {"table", "module1_artistes"},
                                            {"id", "r3"}, {"utilisateur", "Awa.Diop"}}));
 
-  // Deleting a missing record, even of a missing table, is no error; one tombstone per record.
+  // Deleting a missing record is no error; one tombstone per record.
   r = appeler(e.etat, Route::Mutate, suppression("d2", "r3"), jeton, t);
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(e.etat.tombstones.size(), 1u);
-  r = appeler(e.etat, Route::Mutate, suppression("d3", "zz", "table_absente"), jeton, t);
+  r = appeler(e.etat, Route::Mutate, suppression("d3", "zz", "module2_repertoire"), jeton, t);
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(e.etat.tombstones.size(), 2u);
-  EXPECT_FALSE(e.etat.tables.contains("table_absente"));
-  // The owner may delete too.
-  const std::string proprio = connecter(e.etat, "proprio", "pin0", "");
-  EXPECT_EQ(appeler(e.etat, Route::Mutate, suppression("d4", "x"), proprio, t).statut, 200);
+  EXPECT_EQ(e.etat.tables["module2_repertoire"].size(), 1u);
 }
 
 TEST(LanMutations, SuppressionPuisMiseAJourNeLaissePasDeTombstone) {
@@ -648,6 +714,7 @@ TEST(LanMutations, SuppressionPuisMiseAJourNeLaissePasDeTombstone) {
   ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "r3"}, {"nom", "Revenue"}}, 3), jeton).statut, 200);
   EXPECT_TRUE(e.etat.tombstones.empty());
   EXPECT_EQ(e.etat.tables["module1_artistes"][0]["version_enregistrement"], 1);
+  EXPECT_EQ(e.etat.mutations.back()["version_base"], 0);
   EXPECT_EQ(e.etat.revision, 4u);
 }
 
@@ -669,7 +736,9 @@ TEST(LanMutations, OperationsRetenuesBorneesAMille) {
 
 TEST(LanMutations, TableQuiNEstPasUneListe) {
   EtatExemple e;
-  e.etat.tables["bizarre"] = Json::object();
+  Json snapshot = snapshot_exemple();
+  snapshot["tables"]["bizarre"] = Json::object();
+  appliquer_snapshot(e.etat, snapshot);
   const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
   EXPECT_EQ(appeler(e.etat, Route::Mutate, suppression("d1", "x", "bizarre"), jeton).statut, 200);
   EXPECT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "x"}}, 0, "bizarre"), jeton).statut, 200);
@@ -680,12 +749,14 @@ TEST(LanMutations, CorpsTropImbriqueLuCommeVide) {
   EtatExemple e;
   const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
   const std::string profond = std::string(100'000, '[') + std::string(100'000, ']');
-  const std::string corps = R"({"type":"upsert","table":"t","op_uuid":"o","record":{"id":"a","x":)" + profond + "}}";
+  const std::string corps =
+      R"({"type":"upsert","table":"module1_artistes","op_uuid":"o","record":{"id":"a","x":)" + profond + "}}";
   const ReponseApi r = appeler_brut(e.etat, Route::Mutate, corps, jeton);
   EXPECT_EQ(r.statut, 400);
   EXPECT_EQ(r.corps["erreur"], "Paramètres de mutation incomplets (table/op_uuid).");
   // Ordinary nesting is read.
-  const std::string normal = R"({"type":"upsert","table":"t","op_uuid":"o","record":{"id":"a","x":[[{"y":"[[["}]]}})";
+  const std::string normal =
+      R"({"type":"upsert","table":"module1_artistes","op_uuid":"o","record":{"id":"a","x":[[{"y":"[[["}]]}})";
   EXPECT_EQ(appeler_brut(e.etat, Route::Mutate, normal, jeton).statut, 200);
 }
 
@@ -723,7 +794,7 @@ TEST(LanInstantane, ReponseSuitChaqueRevision) {
   r = appeler(e.etat, Route::Snapshot, Json(), jeton);
   EXPECT_EQ(r.corps["tables"]["module1_artistes"].size(), 1u);
   EXPECT_EQ(r.corps["tombstones"][0]["id"], "n1");
-  tirer_mutations(e.etat, T0);
+  confirmer_mutations(e.etat, {"u1", "d1"});
   appliquer_snapshot(e.etat, snapshot_exemple());
   r = appeler(e.etat, Route::Snapshot, Json(), jeton);
   EXPECT_EQ(r.corps["revision"], 5);
@@ -734,22 +805,28 @@ TEST(LanInstantane, MutationsEnAttenteRestentVisiblesDansUnNouvelInstantane) {
   EtatExemple e;
   const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
   ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "r3"}, {"nom", "Collab"}}, 3), jeton).statut, 200);
-  ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u2", Json{{"id", "n9"}}, 0, "module7_neuve"), jeton).statut, 200);
+  ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert("u2", Json{{"id", "n9"}}, 0), jeton).statut, 200);
   ASSERT_EQ(appeler(e.etat, Route::Mutate, suppression("d1", "r4", "module2_repertoire"), jeton).statut, 200);
-  // The host publishes before pulling: its snapshot does not hold the changes yet.
+  // The host publishes before taking them: its snapshot does not hold the changes yet.
   appliquer_snapshot(e.etat, snapshot_exemple());
   EXPECT_EQ(e.etat.revision, 6u);
-  EXPECT_EQ(e.etat.tables["module1_artistes"][0]["nom"], "Collab");
-  EXPECT_EQ(e.etat.tables["module1_artistes"].size(), 1u);
-  EXPECT_EQ(e.etat.tables["module7_neuve"][0]["id"], "n9");
-  EXPECT_TRUE(e.etat.tables["module2_repertoire"].empty());
+  const auto voit = [&] {
+    std::vector<std::string> ids;
+    for (const auto& [table, fiches] : e.etat.tables) {
+      for (const Json& f : fiches) ids.push_back(table + "/" + f.value("id", "") + "/" + f.value("nom", ""));
+    }
+    return ids;
+  };
+  const std::vector<std::string> avec_les_changements{"module1_artistes/r3/Collab", "module1_artistes/n9/"};
+  EXPECT_EQ(voit(), avec_les_changements);
 
-  // Once pulled, the host's next snapshot is what collaborators see.
+  // Pulled but not confirmed, they still show; confirmed, the host's next snapshot is what collaborators see.
   EXPECT_EQ(tirer_mutations(e.etat, T0)["mutations"].size(), 3u);
   appliquer_snapshot(e.etat, snapshot_exemple());
-  EXPECT_EQ(e.etat.tables["module1_artistes"][0]["nom"], "Awa");
-  EXPECT_FALSE(e.etat.tables.contains("module7_neuve"));
-  EXPECT_EQ(e.etat.tables["module2_repertoire"].size(), 1u);
+  EXPECT_EQ(voit(), avec_les_changements);
+  confirmer_mutations(e.etat, {"u1", "u2", "d1"});
+  appliquer_snapshot(e.etat, snapshot_exemple());
+  EXPECT_EQ(voit(), (std::vector<std::string>{"module1_artistes/r3/Awa", "module2_repertoire/r4/"}));
 }
 
 TEST(LanInstantane, MembresDeMauvaisTypeIgnoresEtRevisionToujoursMontee) {
@@ -760,34 +837,75 @@ TEST(LanInstantane, MembresDeMauvaisTypeIgnoresEtRevisionToujoursMontee) {
   EXPECT_EQ(e.etat.app_nom, "OKAPIX Folkora Pro");
   EXPECT_EQ(e.etat.structure["nomOrganisme"], "Troupe Lokolé");
   EXPECT_EQ(Json(e.etat.comptes), comptes);
-  EXPECT_EQ(e.etat.invitations.size(), 6u);
+  EXPECT_EQ(e.etat.invitations.size(), 8u);
   EXPECT_EQ(e.etat.tables.size(), 2u);
+  EXPECT_EQ(e.etat.tables_publiees, (std::set<std::string>{"module1_artistes", "module2_repertoire"}));
   EXPECT_EQ(e.etat.revision, 3u);
   appliquer_snapshot(e.etat, Json(42));
   EXPECT_EQ(e.etat.revision, 4u);
   appliquer_snapshot(e.etat, Json::parse(R"({"tables":{},"tombstones":[]})"));
   EXPECT_TRUE(e.etat.tables.empty());
+  EXPECT_TRUE(e.etat.tables_publiees.empty());
   EXPECT_EQ(e.etat.identifiant_paquet, "com.okapix.folkora");
 }
 
-TEST(LanTirage, VideLaFileEtListeLesSessionsActives) {
+TEST(LanTirage, RemetLaFileJusquALaConfirmation) {
   EtatExemple e;
   const std::string a = connecter(e.etat, "awa.diop", "pin1", "mdp1");
   const std::string b = connecter(e.etat, "bakary", "pin2", "mdp2");
   revoquer_session(e.etat, b);
-  appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "n1"}}, 0), a);
+  for (const char* op : {"u1", "u2", "u3"}) {
+    ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert(op, Json{{"id", std::string("n-") + op}}, 0), a).statut, 200);
+  }
+  const Json file = Json(e.etat.mutations);
   const Json tirage = tirer_mutations(e.etat, T0);
-  EXPECT_EQ(tirage.size(), 5u);
-  EXPECT_EQ(tirage.begin().key(), "mutations");
-  EXPECT_EQ(tirage["mutations"].size(), 1u);
-  EXPECT_TRUE(tirage["comptes_maj"].is_null());
-  EXPECT_TRUE(tirage["invitations_maj"].is_null());
-  ASSERT_EQ(tirage["sessions"].size(), 1u);
+  EXPECT_EQ(tirage, Json({{"mutations", file},
+                          {"comptes_maj", nullptr},
+                          {"invitations_maj", nullptr},
+                          {"sessions", Json::array({etat_json(e.etat, true, T0)["sessions"][0]})},
+                          {"revision", 5},
+                          {"erreur_etat", ""}}));
   EXPECT_EQ(tirage["sessions"][0]["token"], empreinte_jeton(a));
-  EXPECT_EQ(tirage["revision"], 3);
-  EXPECT_TRUE(e.etat.mutations.empty());
-  EXPECT_TRUE(tirer_mutations(e.etat, T0)["mutations"].empty());
+  // A pull whose answer is lost loses nothing: the next one hands the same over.
+  EXPECT_EQ(tirer_mutations(e.etat, T0), tirage);
+
+  // Confirmed ones leave; unknown ids are ignored.
+  EXPECT_EQ(confirmer_mutations(e.etat, {"u2", "inconnue"}),
+            Json::parse(R"({"ok":true,"restantes":2,"erreur_etat":""})"));
+  EXPECT_EQ(tirer_mutations(e.etat, T0)["mutations"], Json::array({file[0], file[2]}));
+  EXPECT_EQ(confirmer_mutations(e.etat, {}), Json::parse(R"({"ok":true,"restantes":2,"erreur_etat":""})"));
+  EXPECT_EQ(confirmer_mutations(e.etat, {"u1", "u3", "u1"}), Json::parse(R"({"ok":true,"restantes":0,"erreur_etat":""})"));
+  EXPECT_EQ(tirer_mutations(e.etat, T0)["mutations"], Json::array());
 }
+
+struct CasConfirmation {
+  const char* nom;
+  const char* texte;
+  std::optional<std::vector<std::string>> attendu;
+};
+
+class LanLectureConfirmation : public ::testing::TestWithParam<CasConfirmation> {};
+
+TEST_P(LanLectureConfirmation, ListeDeTextesSeulement) {
+  EXPECT_EQ(lire_confirmation(GetParam().texte), GetParam().attendu);
+}
+
+using Ops = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanLectureConfirmation,
+    ::testing::Values(CasConfirmation{"liste", R"(["a","b-c","é"])", Ops{"a", "b-c", "é"}},
+                      CasConfirmation{"vide", "[]", Ops{}},
+                      CasConfirmation{"espaces", " [ \"a\" ] ", Ops{"a"}},
+                      CasConfirmation{"pas_du_json", "[\"a\"", std::nullopt},
+                      CasConfirmation{"texte_vide", "", std::nullopt},
+                      CasConfirmation{"objet", R"({"op_uuids":["a"]})", std::nullopt},
+                      CasConfirmation{"texte_seul", R"("a")", std::nullopt},
+                      CasConfirmation{"nombre_dans_la_liste", R"(["a",2])", std::nullopt},
+                      CasConfirmation{"liste_dans_la_liste", R"([["a"]])", std::nullopt},
+                      CasConfirmation{"nul", "null", std::nullopt},
+                      CasConfirmation{"suite_apres_la_liste", R"(["a"] ["b"])", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.nom); });
 
 TEST(LanStatut, AdresseSeulementEnMarche) {
   EtatExemple e;
@@ -800,7 +918,9 @@ TEST(LanStatut, AdresseSeulementEnMarche) {
   EXPECT_EQ(statut["sessions"][0]["token"], empreinte_jeton(jeton));
   statut = etat_json(e.etat, false, T0 + 300'001);
   EXPECT_EQ(statut, Json::parse(R"({"actif":false,"ip":"192.168.1.20","port":47821,"url_base":"","sessions":[],
-                                   "revision":2})"));
+                                   "revision":2,"erreur_etat":""})"));
+  e.etat.erreur_etat = "Écriture de l'état Wi-Fi impossible : Disk full";
+  EXPECT_EQ(etat_json(e.etat, true, T0)["erreur_etat"], "Écriture de l'état Wi-Fi impossible : Disk full");
 }
 
 // ---- helpers -----------------------------------------------------------------------

@@ -133,24 +133,26 @@ TEST_P(LanBoiteNoireHttp, StatutTypeEtEntetesFixes) {
 INSTANTIATE_TEST_SUITE_P(
     Cas, LanBoiteNoireHttp,
     ::testing::Values(
-        CasHttp{"options", "OPTIONS /api/wifi/login HTTP/1.1\r\n\r\n", 204, "text/plain", ""},
-        CasHttp{"delete", "DELETE / HTTP/1.1\r\n\r\n", 405, "text/plain", "Method Not Allowed"},
-        CasHttp{"get_chemin_api", "GET /api/wifi/login HTTP/1.1\r\n\r\n", 200, "text/html; charset=utf-8", nullptr},
-        CasHttp{"methode_minuscule", "get /api/wifi/info HTTP/1.1\r\n\r\n", 200, "application/json; charset=utf-8",
+        CasHttp{"options", "OPTIONS /api/wifi/login HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 204, "text/plain", ""},
+        CasHttp{"delete", "DELETE / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405, "text/plain", "Method Not Allowed"},
+        CasHttp{"get_chemin_api", "GET /api/wifi/login HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, "text/html; charset=utf-8", nullptr},
+        CasHttp{"methode_minuscule", "get /api/wifi/info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, "application/json; charset=utf-8",
                 nullptr},
-        CasHttp{"head_api", "HEAD /api/wifi/info HTTP/1.1\r\n\r\n", 200, "text/html; charset=utf-8", ""},
-        CasHttp{"favicon", "GET /favicon.svg HTTP/1.1\r\n\r\n", 200, "image/svg+xml", nullptr},
-        CasHttp{"absent", "GET /nope.png HTTP/1.1\r\n\r\n", 404, "text/plain", "Not Found"},
-        CasHttp{"remonter", "GET /../secret.txt HTTP/1.1\r\n\r\n", 404, "text/plain", "Not Found"},
-        CasHttp{"remonter_encode", "GET /%2e%2e/secret.txt HTTP/1.1\r\n\r\n", 404, "text/plain", "Not Found"},
-        CasHttp{"json_erreur", "GET /api/wifi/snapshot HTTP/1.1\r\n\r\n", 401, "application/json; charset=utf-8",
+        CasHttp{"head_api", "HEAD /api/wifi/info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, "text/html; charset=utf-8", ""},
+        CasHttp{"favicon", "GET /favicon.svg HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200, "image/svg+xml", nullptr},
+        CasHttp{"absent", "GET /nope.png HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404, "text/plain", "Not Found"},
+        CasHttp{"remonter", "GET /../secret.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404, "text/plain", "Not Found"},
+        CasHttp{"remonter_encode", "GET /%2e%2e/secret.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404, "text/plain", "Not Found"},
+        CasHttp{"json_erreur", "GET /api/wifi/snapshot HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 401, "application/json; charset=utf-8",
                 R"({"ok":false,"erreur":"Jeton de session manquant."})"},
         CasHttp{"longueur_non_numerique",
-                "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: dix-sept\r\n\r\n{\"code\":\"111111\"}", 404,
+                "POST /api/wifi/rejoindre HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                "Content-Length: dix-sept\r\n\r\n{\"code\":\"111111\"}", 404,
                 "application/json; charset=utf-8",
                 R"({"ok":false,"erreur":"Code d'invitation introuvable sur l'appareil maître."})"},
         CasHttp{"corps_coupe_a_la_longueur",
-                "POST /api/wifi/rejoindre HTTP/1.1\r\nContent-Length: 17\r\n\r\n{\"code\":\"111111\"}xyz", 200,
+                "POST /api/wifi/rejoindre HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                "Content-Length: 17\r\n\r\n{\"code\":\"111111\"}xyz", 200,
                 "application/json; charset=utf-8", nullptr}),
     [](const auto& info) { return std::string(info.param.nom); });
 
@@ -184,7 +186,7 @@ TEST_F(LanBoiteNoireHttp, ClientsFautifsCoupesSansReponse) {
     EXPECT_LT(r.secondes, 8.5);
   }
   // A head beyond 64 KiB without a blank line.
-  EXPECT_FALSE(envoyer_brut(lance_->port, "GET / HTTP/1.1\r\nX: " + std::string(70'000, 'a'), 9000ms).recue);
+  EXPECT_FALSE(envoyer_brut(lance_->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + std::string(70'000, 'a'), 9000ms).recue);
   // A request line without a target.
   EXPECT_FALSE(envoyer_brut(lance_->port, "GET\r\n\r\n", 9000ms).recue);
   // The server still answers others.
@@ -243,30 +245,42 @@ TEST(LanBoiteNoire, DuCollaborateurAuPosteEtRetour) {
   const Json stocke = Json::parse(r.corps)["record"];
   EXPECT_EQ(Json::parse(r.corps)["revision"], 3);
 
-  // The host pulls the change, the new credentials and the consumed invitation.
+  // The host pulls the change, the new credentials and the consumed
+  // invitation; a second pull hands the same over until it confirms.
   const auto tirage_ligne = l.processus->commande("tirer");
   ASSERT_TRUE(tirage_ligne);
   const Json tirage = Json::parse(*tirage_ligne);
   ASSERT_EQ(tirage["mutations"].size(), 1u);
   EXPECT_EQ(tirage["mutations"][0], Json({{"op_uuid", "op-route"}, {"type", "upsert"}, {"table", "module1_artistes"},
-                                          {"record", stocke}, {"utilisateur", "nouveau"}}));
-  EXPECT_EQ(tirage["comptes_maj"][5]["pin_hash_hex"], "p55");
-  EXPECT_EQ(tirage["invitations_maj"][0]["statut"], "consommee");
+                                          {"record", stocke}, {"utilisateur", "nouveau"}, {"version_base", 0}}));
+  EXPECT_EQ(tirage["comptes_maj"], Json::parse(R"([{"id":"c-nouveau","sel_hex":"s55","pin_hash_hex":"p55",
+      "mot_de_passe_hash_hex":"m55","premier_acces":false,"sel_hex_precedent":"s5"}])"));
+  EXPECT_EQ(tirage["invitations_maj"], Json::parse(R"([{"code":"111111","statut":"consommee"}])"));
   EXPECT_EQ(tirage["sessions"][0]["device_label"], "Tecno Spark");
+  EXPECT_EQ(tirage["erreur_etat"], "");
+  EXPECT_EQ(Json::parse(*l.processus->commande("tirer"))["mutations"], tirage["mutations"]);
 
-  // It stores the record its own way and publishes.
+  // It stores the record its own way, takes the changes, confirms and publishes.
   Json publie = snapshot_exemple(okapix::lan::maintenant_ms());
-  publie["comptes"] = tirage["comptes_maj"];
-  publie["invitations"] = tirage["invitations_maj"];
+  for (const char* cle : {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "premier_acces"}) {
+    publie["comptes"][5][cle] = tirage["comptes_maj"][0][cle];
+  }
+  publie["invitations"][0]["statut"] = "consommee";
   Json chez_l_hote = stocke;
   chez_l_hote["nom"] = "Mamadou (poste)";
   publie["tables"]["module1_artistes"].push_back(chez_l_hote);
+  EXPECT_EQ(*l.processus->commande("confirmer op-route op-inconnue"), R"({"ok":true,"restantes":0,"erreur_etat":""})");
+  EXPECT_EQ(*l.processus->commande("confirmer"), R"({"ok":true,"restantes":0,"erreur_etat":""})");
   const auto fichier = installation.racine.chemin() / "publie.json";
   ecrire(fichier, publie.dump());
   const auto publication = l.processus->commande("publier " + fichier.string());
   ASSERT_TRUE(publication);
   EXPECT_EQ(*publication, R"({"ok":true,"revision":4})");
   EXPECT_EQ(Json::parse(*l.processus->commande("publier /nulle/part.json"))["ok"], false);
+  const Json vide = Json::parse(*l.processus->commande("tirer"));
+  EXPECT_EQ(vide["mutations"], Json::array());
+  EXPECT_TRUE(vide["comptes_maj"].is_null());
+  EXPECT_TRUE(vide["invitations_maj"].is_null());
 
   r = envoyer(l.port, "GET", "/api/wifi/snapshot", "", jeton);
   ASSERT_EQ(r.statut, 200);

@@ -137,7 +137,10 @@ inline ReponseBrute envoyer(std::uint16_t port, const std::string& methode, cons
                             const std::string& entetes = "") {
   std::string requete = methode + " " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + entetes;
   if (!jeton.empty()) requete += "Authorization: Bearer " + jeton + "\r\n";
-  if (!corps.empty()) requete += "Content-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n";
+  // Every POST says what it carries, an empty body included.
+  if (methode == "POST" || !corps.empty()) {
+    requete += "Content-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n";
+  }
   return envoyer_brut(port, requete + "\r\n" + corps);
 }
 

@@ -1,10 +1,11 @@
-// The six Wi-Fi commands in-process, with the server listening on loopback.
+// The Wi-Fi commands in-process, with the server listening on loopback.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "host/commands/wifi.hpp"
+#include "host/lan/etat_fichier.hpp"
 #include "host/lan/server.hpp"
 #include "host/lan/sessions.hpp"
 #include "host/tests/lan_client.hpp"
@@ -47,7 +48,7 @@ TEST(LanCommandes, DemarrerEtatArreterRedemarrer) {
   Json statut = s.demarrer(port, snapshot_exemple().dump());
   EXPECT_EQ(statut, Json::parse(R"({"actif":true,"ip":"127.0.0.1","port":)" + std::to_string(port) +
                                 R"(,"url_base":"http://127.0.0.1:)" + std::to_string(port) +
-                                R"(","sessions":[],"revision":2})"));
+                                R"(","sessions":[],"revision":2,"erreur_etat":""})"));
   const ReponseBrute info = envoyer(port, "GET", "/api/wifi/info");
   EXPECT_EQ(info.statut, 200);
   EXPECT_EQ(Json::parse(info.corps)["structure_nom"], "Troupe Lokolé");
@@ -64,7 +65,7 @@ TEST(LanCommandes, DemarrerEtatArreterRedemarrer) {
   EXPECT_FALSE(envoyer(port, "GET", "/api/wifi/info").recue);
   EXPECT_EQ(Json::parse(etat_serveur_wifi(s.runtime).valeur()),
             Json::parse(R"({"actif":false,"ip":"127.0.0.1","port":)" + std::to_string(port) +
-                        R"(,"url_base":"","sessions":[],"revision":3})"));
+                        R"(,"url_base":"","sessions":[],"revision":3,"erreur_etat":""})"));
 
   // Started again, without a usable snapshot: same port, same state.
   statut = s.demarrer(port, "pas du json");
@@ -185,8 +186,13 @@ TEST(LanCommandes, PublierTirerRevoquer) {
   const Json tirage = Json::parse(tirer_mutations_wifi(s.runtime).valeur());
   ASSERT_EQ(tirage["mutations"].size(), 1u);
   EXPECT_EQ(tirage["mutations"][0]["record"]["nom"], "Neuf");
+  EXPECT_EQ(tirage["mutations"][0]["version_base"], 0);
   EXPECT_EQ(tirage["sessions"][0]["token"], empreinte_jeton(jeton));
   EXPECT_EQ(tirage["revision"], 4);
+  EXPECT_EQ(tirage["erreur_etat"], "");
+  EXPECT_EQ(Json::parse(tirer_mutations_wifi(s.runtime).valeur())["mutations"], tirage["mutations"]);
+  EXPECT_EQ(confirmer_mutations_wifi(s.runtime, R"(["u1"])").valeur(), R"({"ok":true,"restantes":0,"erreur_etat":""})");
+  EXPECT_EQ(Json::parse(tirer_mutations_wifi(s.runtime).valeur())["mutations"], Json::array());
 
   EXPECT_TRUE(revoquer_session_wifi(s.runtime, jeton).est_rien());
   EXPECT_TRUE(revoquer_session_wifi(s.runtime, "inconnu").est_rien());
@@ -194,6 +200,24 @@ TEST(LanCommandes, PublierTirerRevoquer) {
   EXPECT_EQ(refus.statut, 401);
   EXPECT_EQ(Json::parse(refus.corps)["erreur"], "Session révoquée par le Propriétaire.");
   EXPECT_EQ(Json::parse(etat_serveur_wifi(s.runtime).valeur())["sessions"], Json::array());
+}
+
+// A confirmation that is not a list of op_uuid texts is refused and changes nothing.
+TEST(LanCommandes, ConfirmationInvalideNeChangeRien) {
+  Serveur s;
+  s.demarrer(port_libre(), snapshot_exemple().dump());
+  const std::string jeton = connecter(*s.runtime.etat, "awa.diop", "pin1", "mdp1", maintenant_ms());
+  ASSERT_EQ(appeler(*s.runtime.etat, Route::Mutate, upsert("u1", Json{{"id", "n1"}}, 0), jeton, maintenant_ms()).statut,
+            200);
+  const auto chemin = *chemin_etat(*s.runtime.etat);
+  const std::string fichier = lire_fichier(chemin);
+  for (const char* texte : {"u1", R"({"op_uuids":["u1"]})", R"(["u1",1])", R"([["u1"]])", "", R"("u1")", "null"}) {
+    const Resultat r = confirmer_mutations_wifi(s.runtime, texte);
+    ASSERT_TRUE(r.est_erreur()) << texte;
+    EXPECT_EQ(r.valeur(), "Confirmation Wi-Fi invalide : liste d'op_uuid attendue.") << texte;
+  }
+  EXPECT_EQ(s.runtime.etat->mutations.size(), 1u);
+  EXPECT_EQ(lire_fichier(chemin), fichier);
 }
 
 TEST(LanCommandes, DemarrageRelitLeFichierDEtat) {

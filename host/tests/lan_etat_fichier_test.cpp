@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "host/lan/etat_fichier.hpp"
 #include "host/lan/sessions.hpp"
@@ -18,10 +17,7 @@ namespace {
 using namespace okapix::lan;
 using namespace okapix::tests::lan;
 
-std::string lire(const std::filesystem::path& chemin) {
-  std::ifstream flux(chemin, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(flux)), std::istreambuf_iterator<char>());
-}
+std::string lire(const std::filesystem::path& chemin) { return lire_fichier(chemin); }
 
 // A new process's state for the same folder: what a restart starts from.
 WifiState redemarrer(const EtatExemple& avant, std::int64_t t) {
@@ -52,8 +48,10 @@ TEST(LanFichierEtat, EcritApresConnexionMutationEtRevocationSeulement) {
   const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
   ASSERT_TRUE(std::filesystem::exists(chemin));
   Json contenu = Json::parse(lire(chemin));
-  EXPECT_EQ(contenu.size(), 4u);
+  EXPECT_EQ(contenu.size(), 6u);
   EXPECT_EQ(contenu["mutations"], Json::array());
+  EXPECT_EQ(contenu["comptes_maj"], Json::array());
+  EXPECT_EQ(contenu["invitations_maj"], Json::array());
   EXPECT_EQ(contenu["sessions"][0]["token_sha256"], empreinte_jeton(jeton));
   // The token itself is never written.
   EXPECT_EQ(lire(chemin).find(jeton), std::string::npos);
@@ -89,16 +87,76 @@ TEST(LanFichierEtat, EcritApresConnexionMutationEtRevocationSeulement) {
             1);
 }
 
-TEST(LanFichierEtat, EcritureImpossibleLaisseLAncienFichierEntier) {
+// A write that fails leaves the old file whole, says why (the owner's card
+// shows it), and the next write that succeeds clears the error.
+TEST(LanFichierEtat, EcritureImpossibleSignaleeEtAncienFichierEntier) {
   EtatExemple e;
-  connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
   const auto chemin = *chemin_etat(e.etat);
   const std::string avant = lire(chemin);
-  // The temporary file cannot be created: the write fails, quietly.
-  std::filesystem::create_directory(chemin.string() + ".tmp-" + std::to_string(::getpid()));
-  const ReponseApi r = appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"proprio","pin_hash_hex":"pin0"})"));
+  EXPECT_EQ(e.etat.erreur_etat, "");
+  // The temporary file cannot be created.
+  const std::filesystem::path bouchon = chemin.string() + ".tmp-" + std::to_string(::getpid());
+  std::filesystem::create_directory(bouchon);
+  const ReponseApi r = appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "n1"}}, 0), jeton);
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(lire(chemin), avant);
+  const std::string erreur = "Écriture de l'état Wi-Fi impossible : Is a directory";
+  EXPECT_EQ(e.etat.erreur_etat, erreur);
+  EXPECT_EQ(etat_json(e.etat, true, T0)["erreur_etat"], erreur);
+  EXPECT_EQ(tirer_mutations(e.etat, T0)["erreur_etat"], erreur);
+  const auto resultat = enregistrer_etat(e.etat);
+  ASSERT_TRUE(resultat.est_erreur());
+  EXPECT_EQ(resultat.valeur(), erreur);
+
+  std::filesystem::remove(bouchon);
+  EXPECT_TRUE(enregistrer_etat(e.etat).est_rien());
+  EXPECT_EQ(e.etat.erreur_etat, "");
+  EXPECT_EQ(Json::parse(lire(chemin))["applied_op_uuids"], Json::array({"u1"}));
+}
+
+// The data folder lies under a regular file: nothing can be created there
+// (whoever runs the tests, root included).
+TEST(LanFichierEtat, DossierImpossibleACreer) {
+  EtatExemple e;
+  const auto fichier = e.dossier.chemin() / "un_fichier";
+  std::ofstream(fichier) << "x";
+  e.etat.dossier_donnees = fichier / "sous";
+  const auto resultat = enregistrer_etat(e.etat);
+  ASSERT_TRUE(resultat.est_erreur());
+  EXPECT_TRUE(resultat.valeur().starts_with("Écriture de l'état Wi-Fi impossible : ")) << resultat.valeur();
+  EXPECT_GT(resultat.valeur().size(), std::string("Écriture de l'état Wi-Fi impossible : ").size());
+  EXPECT_EQ(e.etat.erreur_etat, resultat.valeur());
+  // The sign-in still succeeds; the error is there for the owner to see.
+  const ReponseApi r = appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"bakary","pin_hash_hex":"pin2",
+      "mot_de_passe_hash_hex":"mdp2"})"));
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(e.etat.erreur_etat, resultat.valeur());
+}
+
+// Confirmed changes are gone from memory even when the write fails; the next
+// write that succeeds drops them from the file too, so a restart does not
+// hand them over again.
+TEST(LanFichierEtat, ConfirmeesNeReviennentPasApresUneEcritureManquee) {
+  EtatExemple e;
+  const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  for (const char* op : {"u1", "u2"}) {
+    ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert(op, Json{{"id", std::string("n-") + op}}, 0), jeton).statut, 200);
+  }
+  const auto chemin = *chemin_etat(e.etat);
+  const std::filesystem::path bouchon = chemin.string() + ".tmp-" + std::to_string(::getpid());
+  std::filesystem::create_directory(bouchon);
+  const Json reponse = confirmer_mutations(e.etat, {"u1"});
+  EXPECT_EQ(reponse["restantes"], 1);
+  EXPECT_EQ(reponse["erreur_etat"], "Écriture de l'état Wi-Fi impossible : Is a directory");
+  EXPECT_EQ(tirer_mutations(e.etat, T0)["mutations"].size(), 1u);
+  EXPECT_EQ(Json::parse(lire(chemin))["mutations"].size(), 2u);  // the file could not follow yet
+
+  std::filesystem::remove(bouchon);
+  EXPECT_EQ(confirmer_mutations(e.etat, {}), Json::parse(R"({"ok":true,"restantes":1,"erreur_etat":""})"));
+  const WifiState apres = redemarrer(e, T0 + 1000);
+  ASSERT_EQ(apres.mutations.size(), 1u);
+  EXPECT_EQ(apres.mutations[0]["op_uuid"], "u2");
 }
 
 TEST(LanFichierEtat, RedemarrageReprendSessionsOperationsEtRevision) {
@@ -145,23 +203,110 @@ TEST(LanFichierEtat, FileNonTireeSurvitAUnArretBrutal) {
   charger_etat(apres, T0 + 1000);
   EXPECT_EQ(apres.mutations.size(), 2u);
 
-  // Pulled, the changes leave the file: a later restart does not hand them over again.
+  // Pulled only, they stay; confirmed, they leave the file and a later
+  // restart does not hand them over again.
   EXPECT_EQ(tirer_mutations(apres, T0 + 1000)["mutations"], file);
+  EXPECT_EQ(Json(redemarrer(e, T0 + 2000).mutations), file);
+  confirmer_mutations(apres, {"u1", "d1"});
   EXPECT_TRUE(redemarrer(e, T0 + 2000).mutations.empty());
+}
+
+// The server's changes to accounts and invitations outlive a sudden end: a
+// collaborator who chose new credentials keeps them, whatever the host's
+// unchanged list says, until the host has taken them.
+TEST(LanFichierEtat, PremierAccesEtStatutsSurviventAUnArretBrutal) {
+  EtatExemple e;
+  ASSERT_EQ(appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"111111"})")).statut, 200);
+  ASSERT_EQ(appeler(e.etat, Route::Login, Json::parse(R"({"identifiant":"nouveau","pin_hash_hex":"pin5",
+      "mot_de_passe_hash_hex":"mdp5","nouveau_sel_hex":"s55","nouveau_pin_hash_hex":"p55",
+      "nouveau_mdp_hash_hex":"m55"})")).statut, 200);
+  ASSERT_EQ(appeler(e.etat, Route::Rejoindre, Json::parse(R"({"code":"444444"})")).statut, 400);
+  const Json comptes_maj = tirer_mutations(e.etat, T0)["comptes_maj"];
+  const Json invitations_maj = tirer_mutations(e.etat, T0)["invitations_maj"];
+  ASSERT_EQ(invitations_maj.size(), 2u);
+
+  // The host never pulled; it starts the server again with its old lists.
+  WifiState apres = redemarrer(e, T0 + 1000);
+  const Json tirage = tirer_mutations(apres, T0 + 1000);
+  EXPECT_EQ(tirage["comptes_maj"], comptes_maj);
+  EXPECT_EQ(tirage["invitations_maj"], invitations_maj);
+  const auto connexion = [&](const char* pin, const char* mdp) {
+    return appeler(apres, Route::Login, Json{{"identifiant", "nouveau"}, {"pin_hash_hex", pin}, {"mot_de_passe_hash_hex", mdp}},
+                   "", T0 + 1000)
+        .statut;
+  };
+  EXPECT_EQ(connexion("p55", "m55"), 200);
+  EXPECT_EQ(connexion("pin5", "mdp5"), 401);
+  EXPECT_EQ(apres.invitations[0]["statut"], "reservee");
+  EXPECT_EQ(apres.invitations[3]["statut"], "expiree");
+
+  // Once the host has published them, a restart lays nothing over its lists.
+  Json snapshot = snapshot_exemple();
+  for (const char* cle : {"sel_hex", "pin_hash_hex", "mot_de_passe_hash_hex", "premier_acces"}) {
+    snapshot["comptes"][5][cle] = comptes_maj[0][cle];
+  }
+  snapshot["invitations"][0]["statut"] = "reservee";
+  snapshot["invitations"][3]["statut"] = "expiree";
+  appliquer_snapshot(apres, snapshot);
+  EXPECT_TRUE(apres.comptes_maj.empty());
+  EXPECT_TRUE(apres.invitations_maj.empty());
+  const WifiState encore = redemarrer(e, T0 + 2000);
+  EXPECT_TRUE(encore.comptes_maj.empty());
+  EXPECT_TRUE(encore.invitations_maj.empty());
+  EXPECT_EQ(encore.comptes[5]["pin_hash_hex"], "pin5");  // the old list given to the restart, as is
+}
+
+// What a file may hold that the server never wrote is left out, member by member.
+TEST(LanFichierEtat, ChangementsIllisiblesIgnores) {
+  WifiState etat;
+  appliquer_snapshot(etat, snapshot_exemple());
+  const std::string texte = R"({
+    "comptes_maj":[
+      5, {"id":"c-oper"}, {"id":"","sel_hex":"a","pin_hash_hex":"b","mot_de_passe_hash_hex":"c","sel_hex_precedent":"s0"},
+      {"id":"c-oper","sel_hex":"a","pin_hash_hex":"b","mot_de_passe_hash_hex":"","sel_hex_precedent":"s0"},
+      {"id":"c-oper","sel_hex":"a","pin_hash_hex":"b","mot_de_passe_hash_hex":"c","sel_hex_precedent":3},
+      {"id":"c-oper","sel_hex":"a","pin_hash_hex":"b","mot_de_passe_hash_hex":"c","sel_hex_precedent":"s0",
+       "premier_acces":true,"role":"gestionnaire"}],
+    "invitations_maj":[{"code":"111111","statut":"active"},{"code":"222222"},{"code":"","statut":"reservee"},
+                       {"code":"111111","statut":"bizarre"},{"code":"111111","statut":"reservee"}],
+    "mutations":[{"op_uuid":"a","type":"upsert","table":"module1_artistes","record":{"nom":"sans id"}},
+                 {"op_uuid":"b","type":"delete","table":"module1_artistes"},
+                 {"op_uuid":"","type":"delete","table":"module1_artistes","id":"r3"},
+                 {"op_uuid":"c","type":"patch","table":"module1_artistes","id":"r3"},
+                 {"op_uuid":"d","type":"upsert","table":"module1_artistes","record":{"id":"n1"}}]})";
+  charger_etat_texte(etat, texte, T0);
+  EXPECT_EQ(Json(etat.comptes_maj), Json::parse(R"([{"id":"c-oper","sel_hex":"a","pin_hash_hex":"b",
+      "mot_de_passe_hash_hex":"c","premier_acces":false,"sel_hex_precedent":"s0"}])"));
+  EXPECT_EQ(etat.comptes[2]["pin_hash_hex"], "b");
+  EXPECT_EQ(etat.comptes[2]["role"], "operateur");
+  EXPECT_EQ(Json(etat.invitations_maj), Json::parse(R"([{"code":"111111","statut":"reservee"}])"));
+  EXPECT_EQ(etat.invitations[0]["statut"], "reservee");
+  ASSERT_EQ(etat.mutations.size(), 1u);
+  EXPECT_EQ(etat.mutations[0]["op_uuid"], "d");
+  EXPECT_EQ(etat.tables["module1_artistes"].size(), 2u);
 }
 
 // The snapshot answer is sent from texts kept per register: after every kind
 // of change it must read as the state written out afresh, plain or gzip.
 TEST(LanInstantaneTextes, EgauxAUneEcritureNeuveApresChaqueChangement) {
   EtatExemple e;
+  // A first register published empty, and one published as no list at all.
+  Json snapshot = snapshot_exemple();
+  snapshot["tables"]["aaa_premier"] = Json::array();
+  snapshot["tables"]["module9_nouveau"] = Json::object();
+  appliquer_snapshot(e.etat, snapshot);
   const std::string jeton = connecter(e.etat, "awa.diop", "pin1", "mdp1");
+  const auto appliquer = [&](const Json& mutation) {
+    const ReponseApi r = appeler(e.etat, Route::Mutate, mutation, jeton);
+    EXPECT_EQ(r.statut, 200) << r.corps.dump();
+  };
   const std::vector<std::pair<const char*, std::function<void()>>> etapes = {
       {"depart", [] {}},
-      {"table_existante", [&] { appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "r3"}, {"nom", "Awa D."}}, 3), jeton); }},
-      {"nouvelle_table", [&] { appeler(e.etat, Route::Mutate, upsert("u2", Json{{"id", "x"}}, 0, "module9_nouveau"), jeton); }},
-      {"nouvelle_premiere", [&] { appeler(e.etat, Route::Mutate, upsert("u3", Json{{"id", "y"}}, 0, "aaa_premier"), jeton); }},
-      {"suppression", [&] { appeler(e.etat, Route::Mutate, suppression("d1", "r4", "module2_repertoire"), jeton); }},
-      {"retour", [&] { appeler(e.etat, Route::Mutate, upsert("u4", Json{{"id", "r4"}}, 0, "module2_repertoire"), jeton); }},
+      {"table_existante", [&] { appliquer(upsert("u1", Json{{"id", "r3"}, {"nom", "Awa D."}}, 3)); }},
+      {"table_pas_une_liste", [&] { appliquer(upsert("u2", Json{{"id", "x"}}, 0, "module9_nouveau")); }},
+      {"premiere_vide", [&] { appliquer(upsert("u3", Json{{"id", "y"}}, 0, "aaa_premier")); }},
+      {"suppression", [&] { appliquer(suppression("d1", "r4", "module2_repertoire")); }},
+      {"retour", [&] { appliquer(upsert("u4", Json{{"id", "r4"}}, 0, "module2_repertoire")); }},
       {"publication", [&] { appliquer_snapshot(e.etat, snapshot_exemple()); }},
   };
   for (const auto& [nom, etape] : etapes) {

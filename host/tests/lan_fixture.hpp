@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/lan/api.hpp"
@@ -18,6 +21,11 @@ using okapix::lan::ReponseApi;
 using okapix::lan::Route;
 
 inline constexpr std::int64_t T0 = 1'700'000'000'000;
+
+inline std::string lire_fichier(const std::filesystem::path& chemin) {
+  std::ifstream flux(chemin, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(flux)), std::istreambuf_iterator<char>());
+}
 
 inline Json compte(const char* id, const char* identifiant, const char* role, bool actif, const char* pin,
                    const char* mdp, bool premier_acces = false, const char* sel = "s0") {
@@ -47,10 +55,14 @@ inline Json invitation(const char* code, const char* statut, std::int64_t expire
   return i;
 }
 
-// Accounts: 0 owner (PIN only), 1 manager, 2 operator, 3 reader, 4 deactivated,
-// 5 first access, 6 without a role. Invitations (15 minutes from `t`): 0 open,
-// 1 consumed, 2 cancelled, 3 expired, 4 for a missing account, 5 for the
-// deactivated one.
+// Where the fixture's requests come from, unless a test names another address.
+inline constexpr const char* ADRESSE = "192.168.1.50";
+
+// Accounts: 0 owner, 1 manager, 2 operator, 3 reader, 4 deactivated, 5 first
+// access, 6 without a role, 7 without a password. Invitations (15 minutes
+// from `t`): 0 open, 1 consumed, 2 cancelled, 3 expired, 4 for a missing
+// account, 5 for the deactivated one, 6 for the owner, 7 for the account
+// without a password.
 inline Json snapshot_exemple(std::int64_t t = T0) {
   Json s = Json::object();
   s["app_nom"] = "OKAPIX Folkora Pro";
@@ -58,13 +70,14 @@ inline Json snapshot_exemple(std::int64_t t = T0) {
   s["identifiant_paquet"] = "com.okapix.folkora";
   s["structure"] = Json{{"nomOrganisme", "Troupe Lokolé"}, {"devise", "XOF"}};
   s["comptes"] = Json::array({
-      compte("c-prop", "Proprio", "proprietaire", true, "pin0", ""),
+      compte("c-prop", "Proprio", "proprietaire", true, "pin0", "mdp0"),
       compte("c-gest", "Awa.Diop", "gestionnaire", true, "pin1", "mdp1", false, "s1"),
       compte("c-oper", "bakary", "operateur", true, "pin2", "mdp2"),
-      compte("c-lect", "lecteur", "lecteur", true, "pin3", ""),
-      compte("c-ancien", "ancien", "operateur", false, "pin4", ""),
+      compte("c-lect", "lecteur", "lecteur", true, "pin3", "mdp3"),
+      compte("c-ancien", "ancien", "operateur", false, "pin4", "mdp4"),
       compte("c-nouveau", "nouveau", "operateur", true, "pin5", "mdp5", true, "s5"),
-      compte("c-sans-role", "sansrole", nullptr, true, "pin6", ""),
+      compte("c-sans-role", "sansrole", nullptr, true, "pin6", "mdp6"),
+      compte("c-sans-mdp", "sansmdp", "operateur", true, "pin7", ""),
   });
   s["invitations"] = Json::array({
       invitation("111111", "active", t + 900'000, "c-nouveau", "nouveau"),
@@ -73,6 +86,8 @@ inline Json snapshot_exemple(std::int64_t t = T0) {
       invitation("444444", "active", t - 1, "c-oper", "bakary"),
       invitation("555555", "active", t + 900'000, "c-absent", "absent"),
       invitation("666666", "active", t + 900'000, nullptr, "ANCIEN"),
+      invitation("777777", "active", t + 900'000, "c-prop", nullptr),
+      invitation("888888", "active", t + 900'000, "c-sans-mdp", nullptr),
   });
   s["tables"] = Json::object();
   s["tables"]["module1_artistes"] = Json::array(
@@ -92,9 +107,11 @@ struct EtatExemple {
 };
 
 inline ReponseApi appeler_brut(okapix::lan::WifiState& etat, Route route, const std::string& corps,
-                               const std::string& jeton = "", std::int64_t t = T0, const std::string& requete = "") {
+                               const std::string& jeton = "", std::int64_t t = T0, const std::string& requete = "",
+                               const std::string& adresse = ADRESSE) {
   okapix::lan::Requete r;
   r.methode = "POST";
+  r.adresse_source = adresse;
   r.requete = requete;
   r.jeton = jeton;
   r.corps = corps;
@@ -106,8 +123,8 @@ inline ReponseApi appeler_brut(okapix::lan::WifiState& etat, Route route, const 
 }
 
 inline ReponseApi appeler(okapix::lan::WifiState& etat, Route route, const Json& corps, const std::string& jeton = "",
-                          std::int64_t t = T0) {
-  return appeler_brut(etat, route, corps.is_null() ? std::string() : corps.dump(), jeton, t);
+                          std::int64_t t = T0, const std::string& adresse = ADRESSE) {
+  return appeler_brut(etat, route, corps.is_null() ? std::string() : corps.dump(), jeton, t, "", adresse);
 }
 
 inline std::string connecter(okapix::lan::WifiState& etat, const std::string& identifiant, const std::string& pin,

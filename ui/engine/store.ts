@@ -159,6 +159,19 @@ export async function enregistrer(
 }
 
 /**
+ * Writes records of one table by one user in one transaction, each as `enregistrer` would.
+ * Inside a caller's transaction spanning the table, `journal` and `meta` it joins it, so a
+ * caller can settle changes of several tables and users all or nothing (the Wi-Fi pull).
+ */
+export function enregistrerEnsemble(
+  table: string,
+  records: readonly ValeursEnregistrement[],
+  user: string,
+): Promise<EnregistrementModule[]> {
+  return ecrireLot(table, records, user, false);
+}
+
+/**
  * Saves many records of one table, one transaction per batch, each record as `enregistrer`
  * would. A failure stops at its batch: earlier batches stay written, nothing of that batch
  * is, and the error reaches the caller (`apresLot` has told it how far it got).

@@ -33,6 +33,8 @@ export interface CommandesNatives {
   maj_snapshot_wifi_morceau: { args: { envoi: string; morceau: string; dernier: boolean }; resultat: string };
   /** Pull object as JSON text. */
   tirer_mutations_wifi: { args: SansArgument; resultat: string };
+  /** `op_uuids`: a JSON array of texts; {"ok", "restantes", "erreur_etat"} as JSON text. */
+  confirmer_mutations_wifi: { args: { op_uuids: string }; resultat: string };
   revoquer_session_wifi: { args: { token: string }; resultat: null };
   /** {"status", "body", "error"} as JSON text. */
   verifier_manifeste_maj_http: { args: { url: string }; resultat: string };

@@ -42,7 +42,7 @@ import {
   telephoneInitial,
   type RoleCollaborateur,
 } from './equipe';
-import { CommandesPaquetSync, ConflitsEnAttente } from './DialogueConflits';
+import { CommandesPaquetSync } from './DialogueConflits';
 import { ComptesEquipe } from './EquipeComptes';
 import { BlocInvitation } from './EquipeInvitation';
 import {
@@ -412,7 +412,6 @@ export function EcranEquipe({ carteWifi: CarteWifi }: { carteWifi?: ComponentTyp
           <CommandesPaquetSync desactive={occupe} onResultat={resultat} />
         </div>
       </section>
-      <ConflitsEnAttente onResultat={resultat} />
 
       {orientationApercu && (
         <ApercuDocument

@@ -1,6 +1,10 @@
-// Version conflicts waiting for the user's choice, oldest first. Kept in memory only:
-// a postponed or forgotten conflict comes back when the same difference is met again.
+// Version conflicts waiting for the user's choice, oldest first. The list shown is kept in
+// memory: a postponed package or collaborator conflict comes back when the same difference
+// is met again. The main device's Wi-Fi conflicts (a collaborator's change held back from
+// overwriting a newer local edit) are also kept in the database until settled, since the
+// server forgets the change once the main device has confirmed it.
 import { moduleParTable, type EnregistrementModule } from '../engine/catalogue';
+import { db } from '../engine/db';
 
 /** Where a conflict was met: a package import, or a version refusal of the Wi-Fi server. */
 export type SourceConflit = 'paquet' | 'wifi';
@@ -13,6 +17,11 @@ export interface Conflit {
   /** The other side's record. */
   readonly distant: EnregistrementModule;
   readonly source: SourceConflit;
+  /**
+   * On the main device, the op_uuid of the collaborator's change held back: the conflict
+   * is kept in this device's storage and settled here, which also drops it from there.
+   */
+  readonly opWifi?: string;
 }
 
 export type ChoixConflit = 'local' | 'distant';
@@ -48,7 +57,24 @@ export function retirerConflitsSource(source: SourceConflit): void {
   if (enAttente.some((c) => c.source === source)) changer(enAttente.filter((c) => c.source !== source));
 }
 
-/** "Reporter": drops every pending conflict; nothing is written. */
+/**
+ * Shows conflicts kept in storage: each replaces the one shown for the same record (a newer
+ * change of the same collaborator's record) or joins the end of the list.
+ */
+export function poserConflitsConserves(conflits: readonly Conflit[]): void {
+  if (conflits.length === 0) return;
+  const suite = [...enAttente];
+  for (const c of conflits) {
+    const position = suite.findIndex(
+      (e) => e.opWifi !== undefined && e.source === c.source && e.table === c.table && e.id === c.id,
+    );
+    if (position >= 0) suite[position] = c;
+    else suite.push(c);
+  }
+  changer(suite);
+}
+
+/** "Reporter": drops every pending conflict from the list shown; nothing is written. */
 export function reporterConflits(): void {
   if (enAttente.length > 0) changer([]);
 }
@@ -111,3 +137,36 @@ export const titreConflits = (n: number): string => `Conflit de synchronisation 
 
 export const badgeConflit = (source: SourceConflit): string =>
   source === 'wifi' ? 'Conflit Wi-Fi (HTTP 409)' : 'Conflit paquet local (.json)';
+
+// ---------------------------------------------------------------- kept on the main device
+
+/** `meta` key of the main device's Wi-Fi conflicts waiting for a choice. */
+export const CLE_CONFLITS_WIFI = 'wifi_conflits_en_attente';
+
+const estObjet = (v: unknown): v is Record<string, unknown> =>
+  typeof v === 'object' && v !== null && !Array.isArray(v);
+const estFiche = (v: unknown): v is EnregistrementModule => estObjet(v) && typeof v.id === 'string' && v.id !== '';
+
+export const estConflitConserve = (v: unknown): v is Conflit & { readonly opWifi: string } =>
+  estObjet(v) &&
+  typeof v.table === 'string' &&
+  typeof v.id === 'string' &&
+  v.source === 'wifi' &&
+  typeof v.opWifi === 'string' &&
+  v.opWifi !== '' &&
+  estFiche(v.local) &&
+  estFiche(v.distant);
+
+// Both hand back the database's own promise (no async wrapper), so that awaiting them inside
+// a transaction keeps to it.
+
+/** The kept list (joins the caller's transaction when it includes `meta`); unreadable items are left out. */
+export function lireConflitsConserves(): Promise<(Conflit & { readonly opWifi: string })[]> {
+  return db.meta
+    .get(CLE_CONFLITS_WIFI)
+    .then((entree) => (Array.isArray(entree?.valeur) ? entree.valeur.filter(estConflitConserve) : []));
+}
+
+export function ecrireConflitsConserves(liste: readonly Conflit[]): Promise<string> {
+  return db.meta.put({ cle: CLE_CONFLITS_WIFI, valeur: [...liste] });
+}

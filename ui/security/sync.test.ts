@@ -5,7 +5,14 @@ import { db } from '../engine/db';
 import { verifierJournal } from '../engine/journal';
 import { enregistrer, lireTombstones, supprimer } from '../engine/store';
 import { fiche, instantane } from './sauvegarde.test-utils';
-import { lireConflits, reporterConflits, type Conflit } from './conflits';
+import {
+  ecrireConflitsConserves,
+  lireConflits,
+  lireConflitsConserves,
+  poserConflitsConserves,
+  reporterConflits,
+  type Conflit,
+} from './conflits';
 import {
   MESSAGE_PAQUET_INVALIDE,
   definirResolutionWifi,
@@ -342,5 +349,63 @@ describe('conflicts', () => {
     definirResolutionWifi(null);
     await resoudreConflit(wifi, 'distant', 'chef');
     expect(await lire(ARTISTES, 'a1')).toMatchObject({ statut: 'maître', version_enregistrement: 3 });
+  });
+  describe('kept by the main device', () => {
+    const garde = (id: string, op: string, statut: string): Conflit => ({
+      table: ARTISTES,
+      id,
+      local: fiche(id, { version_enregistrement: 4 }),
+      distant: fiche(id, { statut, version_enregistrement: 2, op_uuid: op }),
+      source: 'wifi',
+      opWifi: op,
+    });
+
+    it.each([
+      ['local', undefined, 'CONFLIT_RESOLU_LOCAL'],
+      ['distant', 'collaboratrice', 'CONFLIT_RESOLU_DISTANT'],
+    ] as const)('choosing %s writes it here and drops it from storage in the same transaction', async (choix, statut, action) => {
+      const [a1, a2] = [garde('a1', 'op-1', 'collaboratrice'), garde('a2', 'op-2', 'autre')];
+      await db.table(ARTISTES).bulkPut([a1.local, a2.local]);
+      await ecrireConflitsConserves([a1, a2]);
+      poserConflitsConserves([a1, a2]);
+      // Even with a collaborator's session registered on the page, the main device settles its own.
+      const session = vi.fn(async () => ({ ok: true, message: 'envoyé' }));
+      definirResolutionWifi(session);
+
+      expect((await resoudreConflit(lireConflits()[0], choix, 'chef')).ok).toBe(true);
+
+      expect(session).not.toHaveBeenCalled();
+      const ecrit = await lire(ARTISTES, 'a1');
+      expect([ecrit?.statut, ecrit?.version_enregistrement]).toEqual([statut, 5]);
+      expect((await journal()).at(-1)).toEqual([action, `${ARTISTES}:a1`, 'version=5']);
+      expect((await lireConflitsConserves()).map((c) => c.opWifi)).toEqual(['op-2']);
+      expect(lireConflits().map((c) => c.opWifi)).toEqual(['op-2']);
+    });
+
+    it('a failed write keeps it in storage and shown', async () => {
+      const c = { ...garde('a1', 'op-1', 'x'), table: 'comptes' };
+      await ecrireConflitsConserves([c]);
+      poserConflitsConserves([c]);
+      expect((await resoudreConflit(c, 'distant', 'chef')).ok).toBe(false);
+      expect(await lireConflitsConserves()).toHaveLength(1);
+      expect(lireConflits()).toHaveLength(1);
+    });
+
+    it('a newer kept change of the same record takes its place in the list; "Reporter" only hides them', async () => {
+      const paquet: Conflit = { ...garde('p1', 'x', 'p'), source: 'paquet', opWifi: undefined };
+      poserConflitsConserves([garde('a1', 'op-1', 'premier'), garde('a2', 'op-2', 'autre')]);
+      // A package conflict of the same record is another thing: it stays beside.
+      poserConflitsConserves([{ ...paquet, id: 'a1' }]);
+      poserConflitsConserves([garde('a1', 'op-3', 'second')]);
+      expect(lireConflits().map((c) => [c.id, c.source, c.opWifi])).toEqual([
+        ['a1', 'wifi', 'op-3'],
+        ['a2', 'wifi', 'op-2'],
+        ['a1', 'paquet', undefined],
+      ]);
+      await ecrireConflitsConserves([garde('a1', 'op-3', 'second')]);
+      reporterConflits();
+      expect(lireConflits()).toEqual([]);
+      expect(await lireConflitsConserves()).toHaveLength(1);
+    });
   });
 });

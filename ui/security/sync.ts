@@ -9,7 +9,15 @@ import { ajouterEntreeJournal } from '../engine/journal';
 import { appliquerTombstones, lireTombstones, type Tombstone } from '../engine/store';
 import { plateformeExecution } from '../native/bridge';
 import { enregistrerFichier } from '../native/files';
-import { ajouterConflits, retirerConflit, versionDe, type ChoixConflit, type Conflit } from './conflits';
+import {
+  ajouterConflits,
+  ecrireConflitsConserves,
+  lireConflitsConserves,
+  retirerConflit,
+  versionDe,
+  type ChoixConflit,
+  type Conflit,
+} from './conflits';
 
 export const TYPE_PAQUET = 'application/json';
 export const MESSAGE_PAQUET_INVALIDE = 'Fichier de synchronisation invalide.';
@@ -221,13 +229,18 @@ export function definirResolutionWifi(f: ResolutionWifi | null): void {
 
 /**
  * Writes the chosen side whole with a version above both, a fresh `op_uuid` and now as
- * `modifie_le`, with its journal entry in the same transaction.
+ * `modifie_le`, with its journal entry in the same transaction; a conflict kept in storage
+ * leaves it in that transaction too.
  */
 async function resoudreLocalement(conflit: Conflit, choix: ChoixConflit, utilisateur: string): Promise<number> {
   const version = Math.max(versionDe(conflit.local), versionDe(conflit.distant)) + 1;
   const choisi = choix === 'local' ? conflit.local : conflit.distant;
   const enregistrements = tableModule(conflit.table);
-  await db.transaction('rw', [enregistrements, db.journal], async () => {
+  await db.transaction('rw', [enregistrements, db.journal, db.meta], async () => {
+    if (conflit.opWifi !== undefined) {
+      const conserves = await lireConflitsConserves();
+      await ecrireConflitsConserves(conserves.filter((c) => c.opWifi !== conflit.opWifi));
+    }
     await enregistrements.put({
       ...choisi,
       id: conflit.id,
@@ -247,7 +260,8 @@ async function resoudreLocalement(conflit: Conflit, choix: ChoixConflit, utilisa
 
 /**
  * Settles one pending conflict (the dialog always passes the first) and removes it from
- * the list. On failure the conflict stays pending and the message says why.
+ * the list. On failure the conflict stays pending and the message says why. A conflict
+ * kept by the main device is always settled on its own tables.
  */
 export async function resoudreConflit(
   conflit: Conflit,
@@ -255,7 +269,7 @@ export async function resoudreConflit(
   utilisateur: string,
   rafraichirCompteurs?: () => Promise<void> | void,
 ): Promise<ResultatResolution> {
-  if (conflit.source === 'wifi' && resolutionWifi) {
+  if (conflit.source === 'wifi' && conflit.opWifi === undefined && resolutionWifi) {
     const resultat = await resolutionWifi(conflit, choix);
     if (resultat.ok) retirerConflit(conflit);
     return resultat;

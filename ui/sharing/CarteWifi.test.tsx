@@ -17,6 +17,7 @@ const statut = (actif: boolean) =>
     url_base: actif ? URL_BASE : '',
     sessions: [],
     revision: 2,
+    erreur_etat: '',
   });
 const session: SessionWifi = {
   token: 'a1b2c3d4e5f6'.repeat(4),
@@ -34,6 +35,8 @@ const session: SessionWifi = {
 // The host's bridge as the desktop shell injects it.
 const appels: [string, Record<string, unknown>][] = [];
 let sessions: SessionWifi[] = [];
+let mutations: unknown[] = [];
+let erreurEtat = '';
 beforeAll(() => {
   (globalThis as Record<string, unknown>).__OKAPIX__ = {
     core: {
@@ -44,8 +47,17 @@ beforeAll(() => {
             return Promise.resolve(statut(true));
           case 'tirer_mutations_wifi':
             return Promise.resolve(
-              JSON.stringify({ mutations: [], comptes_maj: null, invitations_maj: null, sessions, revision: 3 }),
+              JSON.stringify({
+                mutations,
+                comptes_maj: null,
+                invitations_maj: null,
+                sessions,
+                revision: 3,
+                erreur_etat: erreurEtat,
+              }),
             );
+          case 'confirmer_mutations_wifi':
+            return Promise.resolve(JSON.stringify({ ok: true, restantes: 0, erreur_etat: erreurEtat }));
           case 'maj_snapshot_wifi_morceau':
             return Promise.resolve('{"ok":true,"revision":4}');
           default:
@@ -71,6 +83,8 @@ beforeEach(async () => {
   await viderBase();
   appels.length = 0;
   sessions = [];
+  mutations = [];
+  erreurEtat = '';
 });
 afterEach(async () => {
   // Leaves the page's controller stopped for the next case.
@@ -136,6 +150,41 @@ describe('carte Wi-Fi de l’écran Équipe', () => {
     expect(carte.textContent).toContain('Awa Diop (awa)');
     expect(carte.textContent).toContain('Tecno Spark');
     expect(within(carte).getByRole('button', { name: /Révoquer cet appareil/ })).toBeTruthy();
+  });
+});
+
+describe('ce que le propriétaire doit savoir des changements Wi-Fi', () => {
+  const ETAT = "Écriture de l'état Wi-Fi impossible : No space left on device";
+  it.each<[string, string, unknown[], string[]]>([
+    ['tout va bien', '', [], []],
+    ['l’état du serveur n’a pas pu être écrit', ETAT, [], [`État Wi-Fi non enregistré : ${ETAT}`]],
+    [
+      'une modification gardée de côté',
+      '',
+      [{ op_uuid: 'op-1', type: 'upsert', table: 'comptes', record: { id: 'c-x' } }],
+      ['1 modification Wi-Fi non appliquée : gardée de côté sur cet appareil (voir le journal).'],
+    ],
+    [
+      'deux, et l’état non écrit',
+      ETAT,
+      [
+        { op_uuid: 'op-1', type: 'upsert', table: 'comptes', record: { id: 'c-x' } },
+        { op_uuid: 'op-2', type: 'renommer', table: 'membres_troupe_danse' },
+      ],
+      [
+        `État Wi-Fi non enregistré : ${ETAT}`,
+        '2 modifications Wi-Fi non appliquées : gardées de côté sur cet appareil (voir le journal).',
+      ],
+    ],
+  ])('%s', async (_nom, erreur, livrees, lignes) => {
+    erreurEtat = erreur;
+    mutations = livrees;
+    monter();
+    fireEvent.click(bouton('Activer le partage Wi-Fi local'));
+    await waitFor(() => expect(screen.getByTestId('badge-wifi').textContent).toContain('Actif'));
+    await act(() => partagePrincipal().tirerEtAppliquer());
+    const messages = screen.queryAllByText(/Wi-Fi non (enregistré|appliquée)/).map((p) => p.textContent);
+    expect(messages).toEqual(lignes);
   });
 });
 

@@ -1,5 +1,6 @@
-// The Wi-Fi card of the team screen: start and stop, the server's address, and the devices
-// connected to it (a table, cards on phones) with their revocation.
+// The Wi-Fi card of the team screen: start and stop, the server's address, what went wrong
+// in keeping collaborators' changes, and the devices connected to the server (a table,
+// cards on phones) with their revocation.
 import { useSyncExternalStore } from 'react';
 import { useShell } from '../kit/contexte';
 import { Icone } from '../kit/Icone';
@@ -16,7 +17,7 @@ import {
   titreAppareils,
   type LigneAppareil,
 } from './appareils';
-import { libelleAppareil, partagePrincipal } from './partagePrincipal';
+import { PREFIXE_ERREUR_ETAT, libelleAppareil, partagePrincipal, texteNonAppliquees } from './partagePrincipal';
 import './partage.css';
 import { EnteteTable } from '../kit/EnteteTable';
 
@@ -33,6 +34,10 @@ export function CarteWifi({ occupe, executer }: ProprietesCarteWifi) {
   const statut = useSyncExternalStore(
     (f) => partage.abonnerStatut(f),
     () => partage.statut,
+  );
+  const nonAppliquees = useSyncExternalStore(
+    (f) => partage.abonnerStatut(f),
+    () => partage.nonAppliquees,
   );
   const badge = badgeServeur(statut);
   const lignes = statut.sessions.map(ligneAppareil);
@@ -74,6 +79,16 @@ export function CarteWifi({ occupe, executer }: ProprietesCarteWifi) {
           {statut.actif ? BOUTON_ARRETER : BOUTON_ACTIVER}
         </button>
       </div>
+      {statut.erreur_etat !== '' && (
+        <p className="message-erreur" role="alert">
+          {PREFIXE_ERREUR_ETAT + statut.erreur_etat}
+        </p>
+      )}
+      {nonAppliquees > 0 && (
+        <p className="message-erreur" role="status">
+          {texteNonAppliquees(nonAppliquees)}
+        </p>
+      )}
 
       {statut.actif && (
         <div className="partage-appareils">

@@ -11,6 +11,7 @@ import {
 import { enregistrer, lireTombstones, supprimer } from '../engine/store';
 import type { NomCommande, PonteNatif } from '../native/bridge';
 import type { Compte } from '../security/accounts';
+import { lireConflits, reporterConflits } from '../security/conflits';
 import { CLE_INVITATIONS, lireInvitations, type Invitation } from '../security/invitations';
 import {
   INTERVALLE_TIRAGE_MS,
@@ -20,6 +21,7 @@ import {
   PREFIXE_ECHEC_BASCULE,
   STATUT_INITIAL,
   arreterServeurWifi,
+  confirmerMutationsWifi,
   construireInstantane,
   demarrerServeurWifi,
   etatServeurWifi,
@@ -36,6 +38,7 @@ import {
   type StatutServeur,
   type Tirage,
 } from './protocol';
+import { CLE_OPS_WIFI_REGLEES, reglerTirage } from './reglementWifi';
 
 const ARTISTES = 'membres_troupe_danse';
 const URL_BASE = 'http://192.168.1.20:47820';
@@ -60,6 +63,7 @@ const STATUT_ACTIF: StatutServeur = {
   url_base: URL_BASE,
   sessions: [],
   revision: 2,
+  erreur_etat: '',
 };
 
 const tirage = (t: Partial<Tirage> = {}): string =>
@@ -69,8 +73,24 @@ const tirage = (t: Partial<Tirage> = {}): string =>
     invitations_maj: null,
     sessions: [],
     revision: 3,
+    erreur_etat: '',
     ...t,
   });
+
+/** A queued upsert as the server hands it over (its author "awa"). */
+const upsertWifi = (
+  op: string,
+  record: Record<string, unknown>,
+  versionBase = 0,
+  table = ARTISTES,
+) => ({
+  op_uuid: op,
+  type: 'upsert',
+  table,
+  record,
+  utilisateur: 'awa',
+  version_base: versionBase,
+});
 
 type Reponse = (args: Record<string, unknown>) => Promise<string | null> | string | null;
 
@@ -83,6 +103,8 @@ function fauxPont(reponses: Partial<Record<NomCommande, Reponse>> = {}) {
     etat_serveur_wifi: () => JSON.stringify(STATUT_ACTIF),
     maj_snapshot_wifi_morceau: (a) => (a.dernier ? '{"ok":true,"revision":5}' : '{"ok":true}'),
     tirer_mutations_wifi: () => tirage(),
+    confirmer_mutations_wifi: (a) =>
+      JSON.stringify({ ok: true, restantes: 0, erreur_etat: '', vus: a.op_uuids }),
     revoquer_session_wifi: () => null,
     ...reponses,
   };
@@ -132,6 +154,7 @@ const journal = async () =>
 
 beforeEach(async () => {
   await viderBase();
+  reporterConflits();
   definirStructureCourante(fusionnerStructure(null));
 });
 afterEach(() => {
@@ -158,6 +181,12 @@ describe('fonctions du pont, avec et sans hôte', () => {
       invitations_maj: null,
       sessions: [],
       revision: 0,
+      erreur_etat: '',
+    });
+    expect(await confirmerMutationsWifi(undefined, ['o'])).toEqual({
+      ok: true,
+      restantes: 0,
+      erreur_etat: '',
     });
     expect(await revoquerSessionWifi(undefined, 'x')).toEqual({ ok: true });
   });
@@ -167,6 +196,10 @@ describe('fonctions du pont, avec et sans hôte', () => {
     const instantane = await construireInstantane();
     expect(await demarrerServeurWifi(ponte, '{"a":1}')).toEqual(STATUT_ACTIF);
     expect(await publierInstantaneWifi(ponte, instantane)).toEqual({ ok: true, revision: 5 });
+    expect(await confirmerMutationsWifi(ponte, ['o-1', 'o "2"'])).toMatchObject({
+      ok: true,
+      restantes: 0,
+    });
     expect(await revoquerSessionWifi(ponte, 'jeton')).toEqual({ ok: true });
     expect(await arreterServeurWifi(ponte)).toEqual({ ok: true });
     expect(appels.map((a) => [a.commande, a.args])).toEqual([
@@ -175,6 +208,7 @@ describe('fonctions du pont, avec et sans hôte', () => {
         'maj_snapshot_wifi_morceau',
         { envoi: expect.any(String), morceau: JSON.stringify(instantane), dernier: true },
       ],
+      ['confirmer_mutations_wifi', { op_uuids: '["o-1","o \\"2\\""]' }],
       ['revoquer_session_wifi', { token: 'jeton' }],
       ['arreter_serveur_wifi', {}],
     ]);
@@ -196,6 +230,11 @@ describe('fonctions du pont, avec et sans hôte', () => {
     ).rejects.toThrow('réponse illisible');
     await expect(
       tirerMutationsWifi(fauxPont({ tirer_mutations_wifi: () => '{"mutations":{}}' }).ponte),
+    ).rejects.toThrow('réponse illisible');
+    await expect(
+      confirmerMutationsWifi(fauxPont({ confirmer_mutations_wifi: () => '{"ok":true}' }).ponte, [
+        'o',
+      ]),
     ).rejects.toThrow('réponse illisible');
   });
 });
@@ -423,108 +462,161 @@ describe('tirer_et_appliquer', () => {
     expect(nombre('tirer_mutations_wifi')).toBe(2);
   });
 
-  it('applique les changements des collaborateurs sous leur identifiant, une seule fois', async () => {
+  it('règle la livraison, confirme exactement ce qui est tenu ici, puis publie', async () => {
     await enregistrer(ARTISTES, { id: 'a-vieux', nom_artiste: 'Vieux' }, 'chef');
-    const deja = await enregistrer(
-      ARTISTES,
-      { id: 'a-deja', nom_artiste: 'Déjà', op_uuid: 'op-deja' },
-      'chef',
-    );
+    await enregistrer(ARTISTES, { id: 'a-local', nom_artiste: 'Local' }, 'chef');
+    await enregistrer(ARTISTES, { id: 'a-local', nom_artiste: 'Local modifié' }, 'chef');
     const mutations = [
-      {
-        op_uuid: 'op-1',
-        type: 'upsert',
-        table: ARTISTES,
-        record: { id: 'a-1', nom_artiste: 'Awa' },
-        utilisateur: 'awa',
-      },
-      {
-        op_uuid: 'op-2',
-        type: 'upsert',
-        table: ARTISTES,
-        record: { id: 'a-2', nom_artiste: 'Sans nom' },
-      },
-      { op_uuid: 'op-3', type: 'delete', table: ARTISTES, id: 'a-vieux', utilisateur: 'bakary' },
-      {
-        op_uuid: 'op-deja',
-        type: 'upsert',
-        table: ARTISTES,
-        record: { ...deja, nom_artiste: 'Rejoué' },
-      },
-      {
-        op_uuid: 'op-x',
-        type: 'upsert',
-        table: 'comptes',
-        record: { id: 'c-pirate', role: 'proprietaire' },
-      },
-      { op_uuid: 'op-y', type: 'renommer', table: ARTISTES, id: 'a-1' },
+      upsertWifi('op-1', { id: 'a-1', nom_artiste: 'Awa' }),
+      { op_uuid: 'op-2', type: 'delete', table: ARTISTES, id: 'a-vieux', utilisateur: 'bakary' },
+      upsertWifi('op-3', { id: 'a-local', nom_artiste: 'Collaboratrice' }, 1),
+      upsertWifi('op-4', { id: 'c-pirate', role: 'proprietaire' }, 0, 'comptes'),
       'pas un objet',
-      {
-        op_uuid: 'op-4',
-        type: 'upsert',
-        table: ARTISTES,
-        record: { id: 'a-4', nom_artiste: 'Après' },
-        utilisateur: 'awa',
-      },
     ];
-    const { p } = await demarre({
-      tirer_mutations_wifi: () => tirage({ mutations, sessions: [session('t1')], revision: 9 }),
+    const { p, appels } = await demarre({
+      tirer_mutations_wifi: () =>
+        tirage({ mutations, sessions: [session('t1')], revision: 9, erreur_etat: 'ancienne' }),
+      confirmer_mutations_wifi: () => '{"ok":true,"restantes":0,"erreur_etat":""}',
     });
     const rafraichir = vi.fn();
     p.definirRafraichissementCompteurs(rafraichir);
-    const avant = await db.journal.count();
 
     await p.tirerEtAppliquer();
 
-    const table = db.table(ARTISTES);
-    expect(await table.get('a-1')).toMatchObject({
+    const commandes = appels.map((a) => a.commande);
+    expect(commandes.slice(commandes.indexOf('tirer_mutations_wifi'))).toEqual([
+      'tirer_mutations_wifi',
+      'confirmer_mutations_wifi',
+      'maj_snapshot_wifi_morceau',
+    ]);
+    const confirmation = appels.find((a) => a.commande === 'confirmer_mutations_wifi');
+    expect(JSON.parse(String(confirmation?.args.op_uuids))).toEqual([
+      'op-1',
+      'op-2',
+      'op-3',
+      'op-4',
+    ]);
+    expect(await db.table(ARTISTES).get('a-1')).toMatchObject({
       nom_artiste: 'Awa',
       op_uuid: 'op-1',
-      est_formation: false,
     });
-    expect(await table.get('a-2')).toMatchObject({ nom_artiste: 'Sans nom' });
-    expect(await table.get('a-vieux')).toBeUndefined();
-    expect(await table.get('a-deja')).toEqual(deja);
-    expect(await table.get('a-4')).toMatchObject({ nom_artiste: 'Après' });
+    expect(await db.table(ARTISTES).get('a-vieux')).toBeUndefined();
+    expect(await db.table(ARTISTES).get('a-local')).toMatchObject({ nom_artiste: 'Local modifié' });
     expect(await db.comptes.get('c-pirate')).toBeUndefined();
-    const entrees = (await journal())
-      .slice(avant)
-      .filter((e) => e.action !== 'DEMARRAGE_WIFI_LOCAL');
-    expect(entrees.map((e) => [e.utilisateur, e.action, e.cible])).toEqual([
-      ['awa', 'CREATION', `${ARTISTES}:a-1`],
-      ['collab_wifi', 'CREATION', `${ARTISTES}:a-2`],
-      ['bakary', 'SUPPRESSION_GROUPEE', ARTISTES],
-      ['awa', 'CREATION', `${ARTISTES}:a-4`],
+    expect(lireConflits().map((c) => [c.id, c.source, c.opWifi, c.distant.nom_artiste])).toEqual([
+      ['a-local', 'wifi', 'op-3', 'Collaboratrice'],
     ]);
-    expect((await lireTombstones()).map((t) => [t.id, t.deleted_by])).toEqual([
-      ['a-vieux', 'bakary'],
-    ]);
+    expect(p.nonAppliquees).toBe(2);
     expect(rafraichir).toHaveBeenCalledOnce();
-    expect(p.statut).toEqual({ ...STATUT_ACTIF, sessions: [session('t1')], revision: 9 });
+    // The confirmation's answer is the server's latest word on its state file.
+    expect(p.statut).toEqual({
+      ...STATUT_ACTIF,
+      sessions: [session('t1')],
+      revision: 9,
+      erreur_etat: '',
+    });
   });
 
-  it('reprend les comptes et les invitations changés sur le serveur', async () => {
+  it('livrée à nouveau après une confirmation perdue : confirmée encore, rien d’écrit deux fois', async () => {
+    const mutations = [upsertWifi('op-1', { id: 'a-1', nom_artiste: 'Awa' })];
+    let perdre = true;
+    const { p, appels } = await demarre({
+      tirer_mutations_wifi: () => tirage({ mutations }),
+      confirmer_mutations_wifi: () =>
+        perdre
+          ? Promise.reject(new Error('hôte occupé'))
+          : '{"ok":true,"restantes":0,"erreur_etat":""}',
+    });
+    await p.tirerEtAppliquer();
+    const apresPremier = {
+      fiche: await db.table(ARTISTES).get('a-1'),
+      journal: await db.journal.count(),
+    };
+    perdre = false;
+    await p.tirerEtAppliquer();
+    expect({
+      fiche: await db.table(ARTISTES).get('a-1'),
+      journal: await db.journal.count(),
+    }).toEqual(apresPremier);
+    expect(
+      appels.filter((a) => a.commande === 'confirmer_mutations_wifi').map((a) => a.args.op_uuids),
+    ).toEqual(['["op-1"]', '["op-1"]']);
+  });
+
+  it.each<[string, unknown[]]>([
+    ['rien de livré', []],
+    ['rien qui puisse être gardé', [upsertWifi('op-1', { id: 'a-1' })]],
+  ])('%s : aucune confirmation', async (_nom, mutations) => {
+    // Every write of the settled op_uuids fails: nothing is held here, so nothing is confirmed.
+    const refus = (_c: unknown, o: { cle?: unknown }) => {
+      if (o.cle === CLE_OPS_WIFI_REGLEES) throw new Error('plein');
+    };
+    db.meta.hook('creating', refus);
+    try {
+      const { p, nombre } = await demarre({
+        tirer_mutations_wifi: () =>
+          tirage({ mutations, erreur_etat: "Écriture de l'état Wi-Fi impossible : disque plein" }),
+      });
+      await p.tirerEtAppliquer();
+      expect(nombre('confirmer_mutations_wifi')).toBe(0);
+      expect(await db.table(ARTISTES).get('a-1')).toBeUndefined();
+      expect(p.statut.erreur_etat).toBe("Écriture de l'état Wi-Fi impossible : disque plein");
+    } finally {
+      db.meta.hook('creating').unsubscribe(refus);
+    }
+  });
+
+  it('comptes et invitations posés depuis le serveur : l’écran Équipe est prévenu', async () => {
     await db.comptes.bulkPut([compte('c1', 'awa'), compte('c2', 'bakary')]);
-    const nouveau = compte('c1', 'awa', {
+    await db.meta.put({ cle: CLE_INVITATIONS, valeur: [{ code: '111111', statut: 'active' }] });
+    const maj = {
+      id: 'c1',
       sel_hex: 'nouveau-sel',
       pin_hash_hex: 'p2',
+      mot_de_passe_hash_hex: 'm2',
       premier_acces: false,
-    });
-    const invitations = [{ code: '111111', statut: 'reservee', expire_le_ms: 5 }];
+      sel_hex_precedent: 'aa',
+    } as const;
     const { p } = await demarre({
       tirer_mutations_wifi: () =>
-        tirage({ comptes_maj: [nouveau], invitations_maj: invitations as Invitation[] }),
+        tirage({ comptes_maj: [maj], invitations_maj: [{ code: '111111', statut: 'reservee' }] }),
     });
     const equipe = vi.fn();
     const rafraichir = vi.fn();
     p.abonnerEquipe(equipe);
     p.definirRafraichissementCompteurs(rafraichir);
     await p.tirerEtAppliquer();
-    expect(await db.comptes.get('c1')).toEqual(nouveau);
+    expect(await db.comptes.get('c1')).toEqual(
+      compte('c1', 'awa', {
+        sel_hex: 'nouveau-sel',
+        pin_hash_hex: 'p2',
+        mot_de_passe_hash_hex: 'm2',
+        premier_acces: false,
+      }),
+    );
     expect(await db.comptes.get('c2')).toEqual(compte('c2', 'bakary'));
-    expect(await lireInvitations()).toEqual(invitations);
+    expect(await lireInvitations()).toEqual([{ code: '111111', statut: 'reservee' }]);
     expect(equipe).toHaveBeenCalledOnce();
     expect(rafraichir).not.toHaveBeenCalled();
+    // Sent again while pending: nothing moves, nobody is told again.
+    await p.tirerEtAppliquer();
+    expect(equipe).toHaveBeenCalledOnce();
+  });
+
+  it('les changements gardés de côté sont comptés dès le chargement du statut', async () => {
+    await reglerTirage({
+      mutations: ['illisible', 'autre'],
+      comptes_maj: null,
+      invitations_maj: null,
+    });
+    const pont = fauxPont();
+    const p = partage(pont.ponte);
+    const vus = vi.fn();
+    p.abonnerStatut(() => vus(p.nonAppliquees));
+    expect(p.nonAppliquees).toBe(0);
+    await p.chargerStatut();
+    expect(p.nonAppliquees).toBe(2);
+    expect(vus).toHaveBeenLastCalledWith(2);
   });
 
   it('publie seulement quand les données locales ont changé depuis la dernière publication', async () => {

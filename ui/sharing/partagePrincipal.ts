@@ -1,6 +1,7 @@
 // The main device's side of Wi-Fi sharing: the native commands with their no-host answers,
 // the snapshot of the local database, the start/stop toggle, the 2-second pull that brings
-// collaborators' changes into the record store, and device revocation.
+// collaborators' changes into the record store (settled, then confirmed to the server),
+// and device revocation.
 //
 // The snapshot is rebuilt and published only when local data changed since the last
 // publish: at 5 × 10,000 records rebuilding it every 2 seconds would keep the page busy.
@@ -18,23 +19,28 @@ import {
   lireStructureCourante,
 } from '../engine/settings';
 import { nouvelUuid } from '../engine/ids';
-import { enregistrer, lireTombstones, supprimer } from '../engine/store';
+import { lireTombstones } from '../engine/store';
 import { ponteNatif, texteErreurNative, type PonteNatif } from '../native/bridge';
-import { CLE_INVITATIONS, ecrireInvitations, type Invitation } from '../security/invitations';
+import { lireConflitsConserves, poserConflitsConserves } from '../security/conflits';
+import { CLE_INVITATIONS, type Invitation } from '../security/invitations';
 import { identifiantJournal } from '../security/session';
 import {
   PORT_WIFI_DEFAUT,
   estInvitationFil,
-  estMutationEnFile,
+  estReponseConfirmation,
   estReponsePublication,
   estStatutServeur,
   estTirage,
   lireJson,
   type Instantane,
+  type ReponseConfirmation,
   type SessionWifi,
   type StatutServeur,
   type Tirage,
 } from './protocol';
+import { lireNonAppliquees, reglerTirage } from './reglementWifi';
+
+export { UTILISATEUR_WIFI_DEFAUT } from './reglementWifi';
 
 export const STATUT_INITIAL: StatutServeur = Object.freeze({
   actif: false,
@@ -43,10 +49,10 @@ export const STATUT_INITIAL: StatutServeur = Object.freeze({
   url_base: '',
   sessions: Object.freeze([]) as readonly SessionWifi[],
   revision: 0,
+  erreur_etat: '',
 });
 
 export const INTERVALLE_TIRAGE_MS = 2000;
-export const UTILISATEUR_WIFI_DEFAUT = 'collab_wifi';
 
 export const MESSAGE_SANS_HOTE =
   "Le serveur Wi-Fi local intégré s'exécute nativement sur l'application Windows (.exe) et Android (.apk). En aperçu navigateur, utilisez les paquets de synchronisation (.json) ou lancez l'application installée.";
@@ -60,6 +66,12 @@ export const messageDemarrage = (urlBase: string): string =>
   `Partage Wi-Fi local actif sur ${urlBase}. Vos collaborateurs peuvent scanner le QR Code ou ouvrir le lien d'invitation.`;
 export const messageRevocation = (libelle: string): string =>
   `Appareil « ${libelle} » déconnecté et révoqué immédiatement.`;
+export const PREFIXE_ERREUR_ETAT = 'État Wi-Fi non enregistré : ';
+/** The Wi-Fi card's line about the delivered changes kept aside. */
+export const texteNonAppliquees = (n: number): string =>
+  n > 1
+    ? `${n} modifications Wi-Fi non appliquées : gardées de côté sur cet appareil (voir le journal).`
+    : `${n} modification Wi-Fi non appliquée : gardée de côté sur cet appareil (voir le journal).`;
 /** "identifiant (appareil)", as the journal and the messages name a device. */
 export const libelleAppareil = (s: Pick<SessionWifi, 'identifiant' | 'device_label'>): string =>
   `${s.identifiant} (${s.device_label})`;
@@ -142,11 +154,26 @@ const TIRAGE_VIDE: Tirage = Object.freeze({
   invitations_maj: null,
   sessions: [],
   revision: 0,
+  erreur_etat: '',
 });
 
 export async function tirerMutationsWifi(ponte: PonteNatif | undefined): Promise<Tirage> {
   if (!ponte) return TIRAGE_VIDE;
   const r = lireJson(await ponte.invoke('tirer_mutations_wifi'), estTirage);
+  if (!r) throw illisible();
+  return r;
+}
+
+/** Tells the server these queued changes are settled here, so it drops them. */
+export async function confirmerMutationsWifi(
+  ponte: PonteNatif | undefined,
+  opUuids: readonly string[],
+): Promise<ReponseConfirmation> {
+  if (!ponte) return { ok: true, restantes: 0, erreur_etat: '' };
+  const r = lireJson(
+    await ponte.invoke('confirmer_mutations_wifi', { op_uuids: JSON.stringify(opUuids) }),
+    estReponseConfirmation,
+  );
   if (!r) throw illisible();
   return r;
 }
@@ -284,6 +311,7 @@ export interface OptionsPartage {
  */
 export class PartagePrincipal {
   private statutCourant: StatutServeur = STATUT_INITIAL;
+  private nonAppliqueesCourant = 0;
   private tirageEnCours = false;
   private modeCollaborateur = false;
   private changements = 0;
@@ -328,6 +356,11 @@ export class PartagePrincipal {
     return this.changements;
   }
 
+  /** Delivered changes kept aside because they could not be applied. */
+  get nonAppliquees(): number {
+    return this.nonAppliqueesCourant;
+  }
+
   get hoteDisponible(): boolean {
     return this.ponte() !== undefined;
   }
@@ -354,6 +387,12 @@ export class PartagePrincipal {
   /** Local data changed outside the database events' reach or before they arrive. */
   signalerChangement(): void {
     this.changements += 1;
+  }
+
+  private changerNonAppliquees(nombre: number): void {
+    if (nombre === this.nonAppliqueesCourant) return;
+    this.nonAppliqueesCourant = nombre;
+    this.abonnesStatut.forEach((f) => f());
   }
 
   private changerStatut(statut: StatutServeur): void {
@@ -387,7 +426,28 @@ export class PartagePrincipal {
     if (this.modeCollaborateur) return this.statutCourant;
     this.changerStatut(await etatServeurWifi(this.ponte()));
     this.redemarrerMinuteur();
+    try {
+      this.changerNonAppliquees((await lireNonAppliquees()).length);
+    } catch {
+      // the count comes with the next pull
+    }
     return this.statutCourant;
+  }
+
+  /**
+   * Start and sign-in: the Wi-Fi conflicts kept in storage join the list shown (again after
+   * "Reporter"), each compared with the record as this device holds it now.
+   */
+  async chargerConflitsConserves(): Promise<void> {
+    if (this.modeCollaborateur) return;
+    const conserves = await lireConflitsConserves();
+    const actuels = await Promise.all(
+      conserves.map(async (c) => {
+        const local = await tableModule(c.table).get(c.id);
+        return local ? { ...c, local } : c;
+      }),
+    );
+    poserConflitsConserves(actuels);
   }
 
   /** Builds and publishes the snapshot; errors are the caller's to ignore. */
@@ -440,9 +500,10 @@ export class PartagePrincipal {
   }
 
   /**
-   * One pull cycle: applies collaborators' changes through the record store, takes back
-   * accounts and invitations changed on the server, then publishes when anything changed.
-   * Never two at once; any error ends the cycle silently (the next one tries again).
+   * One pull cycle: settles every delivered change in one transaction (applied through the
+   * record store, held back as a conflict, or kept aside), confirms to the server exactly
+   * what is now held here, then publishes when anything changed. Never two at once; an
+   * error ends the cycle quietly (what was not confirmed comes again at the next one).
    */
   async tirerEtAppliquer(): Promise<void> {
     const ponte = this.ponte();
@@ -450,42 +511,25 @@ export class PartagePrincipal {
     this.tirageEnCours = true;
     try {
       const tirage = await tirerMutationsWifi(ponte);
-      // The server has handed its queue over: one bad element must not lose the others.
-      let appliquees = 0;
-      for (const m of tirage.mutations) {
-        if (!estMutationEnFile(m)) continue;
-        const utilisateur = m.utilisateur ? m.utilisateur : UTILISATEUR_WIFI_DEFAUT;
+      const reglement = await reglerTirage(tirage);
+      let erreurEtat = tirage.erreur_etat;
+      if (reglement.confirmees.length > 0) {
         try {
-          // The server stamps the record with the operation's id; a record without one still
-          // carries it, so a repeated pull of the same operation is skipped by the store.
-          if (m.type === 'upsert') {
-            const op =
-              typeof m.record.op_uuid === 'string' && m.record.op_uuid !== ''
-                ? m.record.op_uuid
-                : m.op_uuid;
-            await enregistrer(m.table, { ...m.record, op_uuid: op }, utilisateur, false);
-          } else await supprimer(m.table, [m.id], utilisateur);
-          appliquees += 1;
+          erreurEtat = (await confirmerMutationsWifi(ponte, reglement.confirmees)).erreur_etat;
         } catch {
-          // an unknown table or a refused write: skipped, the others still apply
+          // held here already: delivered again, they are confirmed at the next cycle
         }
       }
-      let equipeChangee = false;
-      if (tirage.comptes_maj && tirage.comptes_maj.length > 0) {
-        await db.comptes.bulkPut([...tirage.comptes_maj]);
-        equipeChangee = true;
-      }
-      if (tirage.invitations_maj) {
-        await ecrireInvitations(tirage.invitations_maj);
-        equipeChangee = true;
-      }
-      if (appliquees > 0 || equipeChangee) this.signalerChangement();
-      if (equipeChangee) this.abonnesEquipe.forEach((f) => f());
-      if (appliquees > 0) await this.rafraichirCompteurs();
+      poserConflitsConserves(reglement.conflits);
+      this.changerNonAppliquees(reglement.nonAppliquees);
+      if (reglement.appliquees > 0 || reglement.equipeChangee) this.signalerChangement();
+      if (reglement.equipeChangee) this.abonnesEquipe.forEach((f) => f());
+      if (reglement.appliquees > 0) await this.rafraichirCompteurs();
       this.changerStatut({
         ...this.statutCourant,
         sessions: tirage.sessions,
         revision: tirage.revision,
+        erreur_etat: erreurEtat,
       });
       await this.publierSiChange();
     } catch {

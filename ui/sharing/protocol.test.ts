@@ -1,6 +1,6 @@
 // The wire types against the host's real server program on loopback: every answer the
 // collaborator client and the main device will parse must pass its guard.
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -8,10 +8,14 @@ import {
   ERREURS_NATIVES,
   GARDES_REPONSES,
   REFUS,
+  REFUS_SESSION,
   estConflit,
+  estMajCompte,
+  estMajInvitation,
   estMutationEnFile,
   estRaisonRefus,
   estRefus,
+  estReponseConfirmation,
   estReponsePublication,
   estSessionWifi,
   estStatutServeur,
@@ -19,10 +23,12 @@ import {
   lireJson,
   type CheminApi,
   type Instantane,
+  type RaisonRefus,
   type StatutServeur,
   type Tirage,
 } from './protocol';
 
+import type { Invitation } from '../security/invitations';
 import { DELAI_SERVEUR_MS as DELAI_MS, demarrerServeurLan, type ServeurLan } from './serveurLan.test-utils';
 
 const compte = (
@@ -108,6 +114,7 @@ interface Reponse {
   corps: unknown;
 }
 
+const TABLE = 'membres_troupe_danse';
 let dossier = '';
 let serveur: ServeurLan;
 let statutDepart: unknown;
@@ -116,12 +123,35 @@ let base = '';
 async function appeler(methode: 'GET' | 'POST', chemin: string, corps?: unknown, jeton?: string): Promise<Reponse> {
   const r = await fetch(`${base}${chemin}`, {
     method: methode,
-    headers: jeton ? { Authorization: `Bearer ${jeton}` } : {},
+    headers: {
+      ...(jeton ? { Authorization: `Bearer ${jeton}` } : {}),
+      ...(methode === 'POST' ? { 'Content-Type': 'application/json' } : {}),
+    },
     body: corps === undefined ? undefined : JSON.stringify(corps),
     signal: AbortSignal.timeout(DELAI_MS),
   });
   expect(r.headers.get('content-type')).toBe('application/json; charset=utf-8');
   return { statut: r.status, corps: await r.json() };
+}
+
+/** Publishes a snapshot as the main device does (through a file for the server-only program). */
+async function publier(donnees: Instantane): Promise<void> {
+  const fichier = path.join(dossier, `publie-${Date.now()}-${Math.random()}.json`);
+  writeFileSync(fichier, JSON.stringify(donnees));
+  expect(estReponsePublication(JSON.parse(await serveur.commande(`publier ${fichier}`)))).toBe(true);
+}
+
+/** The path of the first file named `nom` under `racine`, or null. */
+function trouver(racine: string, nom: string): string | null {
+  for (const e of readdirSync(racine, { withFileTypes: true })) {
+    const chemin = path.join(racine, e.name);
+    if (e.isFile() && e.name === nom) return chemin;
+    if (e.isDirectory()) {
+      const trouve = trouver(chemin, nom);
+      if (trouve) return trouve;
+    }
+  }
+  return null;
 }
 
 /** A 200 answer that passes the guard of its endpoint. */
@@ -220,20 +250,90 @@ describe('les types du fil face au programme serveur réel', () => {
       current: { id: 'a-1', nom: 'Awa' },
     });
 
+    // Store-owned members sent by the browser are not taken: the stored values stand.
+    expect(
+      await succes(
+        '/api/wifi/mutate',
+        'POST',
+        {
+          ...upsert,
+          op_uuid: 'op-4',
+          record: {
+            id: 'a-1',
+            nom: 'Awa B.',
+            est_exemple: true,
+            est_formation: true,
+            version_enregistrement: 50,
+            cree_le: '1999-01-01T00:00:00.000Z',
+          },
+          base_version: 3,
+        },
+        jeton,
+      ),
+    ).toMatchObject({
+      record: {
+        id: 'a-1',
+        nom: 'Awa B.',
+        op_uuid: 'op-4',
+        version_enregistrement: 4,
+        est_exemple: false,
+        est_formation: false,
+        cree_le: '2025-01-01T00:00:00.000Z',
+      },
+    });
+
+    // The queue is handed over and kept until confirmed: the same entries at every pull.
     const tirage = lireJson(await serveur.commande('tirer'), estTirage) as Tirage;
     expect(tirage).not.toBeNull();
-    expect(tirage.mutations).toHaveLength(2);
     expect(tirage.mutations.every(estMutationEnFile)).toBe(true);
     expect(tirage.mutations).toMatchObject([
-      { type: 'upsert', utilisateur: 'nouveau' },
-      { type: 'delete', id: 'a-2', utilisateur: 'nouveau' },
+      { op_uuid: 'op-1', type: 'upsert', utilisateur: 'nouveau', version_base: 0 },
+      { op_uuid: 'op-2', type: 'delete', id: 'a-2', utilisateur: 'nouveau' },
+      { op_uuid: 'op-4', type: 'upsert', utilisateur: 'nouveau', version_base: 3 },
     ]);
-    expect(tirage.comptes_maj?.find((c) => c.id === 'c-neuf')).toMatchObject({
-      sel_hex: 'sel2',
-      premier_acces: false,
-    });
-    expect(tirage.invitations_maj?.[0].statut).toBe('consommee');
+    expect(tirage.comptes_maj).toEqual([
+      {
+        id: 'c-neuf',
+        sel_hex: 'sel2',
+        pin_hash_hex: 'pin2',
+        mot_de_passe_hash_hex: 'mdp2',
+        premier_acces: false,
+        sel_hex_precedent: 'sel-c-neuf',
+      },
+    ]);
+    expect(tirage.invitations_maj).toEqual([{ code: '111111', statut: 'consommee' }]);
     expect(tirage.sessions).toHaveLength(1);
+    expect(tirage.erreur_etat).toBe('');
+    expect(lireJson(await serveur.commande('tirer'), estTirage)).toEqual(tirage);
+
+    const confirmation = lireJson(await serveur.commande('confirmer op-1 op-2 op-inconnue'), estReponseConfirmation);
+    expect(confirmation).toEqual({ ok: true, restantes: 1, erreur_etat: '' });
+    expect(lireJson(await serveur.commande('tirer'), estTirage)?.mutations).toMatchObject([{ op_uuid: 'op-4' }]);
+    expect(lireJson(await serveur.commande('confirmer op-4'), estReponseConfirmation)).toEqual({
+      ok: true,
+      restantes: 0,
+      erreur_etat: '',
+    });
+
+    // The overlays stay pending until the main device's own lists have taken them.
+    expect(lireJson(await serveur.commande('tirer'), estTirage)).toMatchObject({
+      mutations: [],
+      comptes_maj: [{ id: 'c-neuf' }],
+      invitations_maj: [{ code: '111111' }],
+    });
+    const pris = instantane(Date.now());
+    const repris = {
+      ...pris,
+      comptes: pris.comptes.map((c) =>
+        c.id === 'c-neuf'
+          ? { ...c, sel_hex: 'sel2', pin_hash_hex: 'pin2', mot_de_passe_hash_hex: 'mdp2', premier_acces: false }
+          : c,
+      ),
+      invitations: pris.invitations.map((i) => (i.code === '111111' ? { ...i, statut: 'consommee' as const } : i)),
+    };
+    const fichierRepris = path.join(dossier, 'repris.json');
+    writeFileSync(fichierRepris, JSON.stringify(repris));
+    expect(estReponsePublication(JSON.parse(await serveur.commande(`publier ${fichierRepris}`)))).toBe(true);
     expect(lireJson(await serveur.commande('tirer'), estTirage)).toMatchObject({
       mutations: [],
       comptes_maj: null,
@@ -321,14 +421,14 @@ describe('les types du fil face au programme serveur réel', () => {
       ],
       [
         'lecteur',
-        () => appeler('POST', '/api/wifi/mutate', { type: 'upsert', table: 't', op_uuid: 'o' }, lecteur.token),
+        () => appeler('POST', '/api/wifi/mutate', { type: 'upsert', table: TABLE, op_uuid: 'o' }, lecteur.token),
         403,
         REFUS.roleLecteur,
       ],
       [
         'suppression d’un opérateur',
         () =>
-          appeler('POST', '/api/wifi/mutate', { type: 'delete', table: 't', op_uuid: 'o', id: 'x' }, operateur.token),
+          appeler('POST', '/api/wifi/mutate', { type: 'delete', table: TABLE, op_uuid: 'o', id: 'x' }, operateur.token),
         403,
         REFUS.roleOperateurSuppression,
       ],
@@ -340,13 +440,13 @@ describe('les types du fil face au programme serveur réel', () => {
       ],
       [
         'type inconnu',
-        () => appeler('POST', '/api/wifi/mutate', { type: 'x', table: 't', op_uuid: 'o4' }, operateur.token),
+        () => appeler('POST', '/api/wifi/mutate', { type: 'x', table: TABLE, op_uuid: 'o4' }, operateur.token),
         400,
         REFUS.typeInconnu,
       ],
       [
         'sans enregistrement',
-        () => appeler('POST', '/api/wifi/mutate', { type: 'upsert', table: 't', op_uuid: 'o5' }, operateur.token),
+        () => appeler('POST', '/api/wifi/mutate', { type: 'upsert', table: TABLE, op_uuid: 'o5' }, operateur.token),
         400,
         REFUS.enregistrementManquant,
       ],
@@ -356,18 +456,141 @@ describe('les types du fil face au programme serveur réel', () => {
           appeler(
             'POST',
             '/api/wifi/mutate',
-            { type: 'upsert', table: 't', op_uuid: 'o6', record: {} },
+            { type: 'upsert', table: TABLE, op_uuid: 'o6', record: {} },
             operateur.token,
           ),
         400,
         REFUS.identifiantEnregistrementManquant,
       ],
+      [
+        'table hors des registres publiés',
+        () =>
+          appeler(
+            'POST',
+            '/api/wifi/mutate',
+            { type: 'upsert', table: 'comptes', op_uuid: 'o7', record: { id: 'c-pirate', role: 'proprietaire' } },
+            operateur.token,
+          ),
+        400,
+        REFUS.tableInconnue,
+      ],
+      [
+        'fiche de plus de 256 Kio',
+        () =>
+          appeler(
+            'POST',
+            '/api/wifi/mutate',
+            { type: 'upsert', table: TABLE, op_uuid: 'o8', record: { id: 'a-9', notes: 'n'.repeat(256 * 1024) } },
+            operateur.token,
+          ),
+        413,
+        REFUS.ficheTropVolumineuse,
+      ],
+      [
+        'propriétaire par le Wi-Fi',
+        () =>
+          appeler('POST', '/api/wifi/login', {
+            identifiant: 'chef',
+            pin_hash_hex: 'pin-c-prop',
+            mot_de_passe_hash_hex: '',
+            device_label: 'Itel',
+          }),
+        403,
+        REFUS.compteSansWifi,
+      ],
+      ['sel du propriétaire', () => appeler('GET', '/api/wifi/salt?identifiant=chef'), 403, REFUS.compteSansWifi],
     ];
     for (const [nom, requete, statut, texte] of cas) {
       const r = await requete();
       expect([nom, r.statut, r.corps]).toEqual([nom, statut, { ok: false, erreur: texte }]);
       expect(estRefus(r.corps) && estRaisonRefus(r.corps.erreur), nom).toBe(true);
     }
+  });
+  it('la liste du propriétaire l’emporte : réinitialisation, annulation et désactivation', async () => {
+    const depart = instantane(Date.now());
+    const invitation = { ...depart.invitations[0], code: '333333', collaborateur_id: 'c-deux', identifiant: 'deux' };
+    const avec = (comptes: Instantane['comptes'], statut: Invitation['statut']): Instantane => ({
+      ...depart,
+      comptes,
+      invitations: [...depart.invitations, { ...invitation, statut }],
+    });
+    const deux = compte('c-deux', 'deux', 'operateur', { premier_acces: true });
+    await publier(avec([...depart.comptes, deux], 'active'));
+
+    expect(await succes('/api/wifi/rejoindre', 'POST', { code: '333333', device_label: 'Itel' })).toMatchObject({
+      identifiant: 'deux',
+    });
+    const premier = (await succes('/api/wifi/login', 'POST', {
+      identifiant: 'deux',
+      pin_hash_hex: 'pin-c-deux',
+      mot_de_passe_hash_hex: 'mdp-c-deux',
+      nouveau_sel_hex: 'sel-d2',
+      nouveau_pin_hash_hex: 'pin-d2',
+      nouveau_mdp_hash_hex: 'mdp-d2',
+      device_label: 'Itel',
+    })) as { token: string };
+    const avant = lireJson(await serveur.commande('tirer'), estTirage);
+    expect(avant?.comptes_maj).toContainEqual(expect.objectContaining({ id: 'c-deux', sel_hex_precedent: 'sel-c-deux' }));
+    expect(avant?.invitations_maj).toContainEqual({ code: '333333', statut: 'reservee' });
+
+    // The owner resets the account and cancels the invitation meanwhile: those decisions stand.
+    await publier(avec([...depart.comptes, { ...deux, sel_hex: 'sel-proprietaire' }], 'annulee'));
+    const apres = lireJson(await serveur.commande('tirer'), estTirage);
+    expect(apres?.comptes_maj ?? []).not.toContainEqual(expect.objectContaining({ id: 'c-deux' }));
+    expect(apres?.invitations_maj ?? []).not.toContainEqual(expect.objectContaining({ code: '333333' }));
+    expect(await succes('/api/wifi/salt', 'GET', undefined, undefined, '?identifiant=deux')).toMatchObject({
+      sel_hex: 'sel-proprietaire',
+    });
+    const annulee = await appeler('POST', '/api/wifi/rejoindre', { code: '333333', device_label: 'Itel' });
+    expect([annulee.statut, annulee.corps]).toEqual([400, { ok: false, erreur: REFUS.inviteAnnulee }]);
+
+    // An account the owner turns off loses its sessions at once.
+    expect((await appeler('GET', '/api/wifi/snapshot', undefined, premier.token)).statut).toBe(200);
+    await publier(avec([...depart.comptes, { ...deux, sel_hex: 'sel-proprietaire', actif: false }], 'annulee'));
+    const coupee = await appeler('GET', '/api/wifi/snapshot', undefined, premier.token);
+    expect(coupee.statut).toBe(401);
+    expect(estRefus(coupee.corps) && REFUS_SESSION.includes(coupee.corps.erreur as RaisonRefus)).toBe(true);
+  });
+
+  it('un fichier d’état qui ne s’écrit plus est dit au tirage, à la confirmation et au statut', async () => {
+    const fichier = trouver(path.join(dossier, 'etat'), 'wifi_state.json');
+    expect(fichier).not.toBeNull();
+    const dossierEtat = path.dirname(fichier ?? '');
+    // A plain file where the state folder was: every write fails, whoever runs the test.
+    rmSync(dossierEtat, { recursive: true, force: true });
+    writeFileSync(dossierEtat, 'pas un dossier');
+    try {
+      const connexion = (await succes('/api/wifi/login', 'POST', {
+        identifiant: 'bakary',
+        pin_hash_hex: 'pin-c-oper',
+        mot_de_passe_hash_hex: 'mdp-c-oper',
+        device_label: 'Itel',
+      })) as { token: string };
+      await succes(
+        '/api/wifi/mutate',
+        'POST',
+        { type: 'upsert', table: TABLE, op_uuid: 'op-etat', record: { id: 'a-etat' }, base_version: 0 },
+        connexion.token,
+      );
+      const prefixe = `${ERREURS_NATIVES.etatNonEcrit} `;
+      const tirage = lireJson(await serveur.commande('tirer'), estTirage);
+      expect(tirage?.erreur_etat.startsWith(prefixe)).toBe(true);
+      expect(tirage?.mutations).toContainEqual(expect.objectContaining({ op_uuid: 'op-etat' }));
+      expect(lireJson(await serveur.commande('etat'), estStatutServeur)?.erreur_etat.startsWith(prefixe)).toBe(true);
+      const refusee = lireJson(await serveur.commande('confirmer op-etat'), estReponseConfirmation);
+      expect(refusee?.erreur_etat.startsWith(prefixe)).toBe(true);
+      // Confirmed entries leave memory even when the file cannot be written.
+      expect(lireJson(await serveur.commande('tirer'), estTirage)?.mutations).toEqual([]);
+    } finally {
+      rmSync(dossierEtat, { force: true });
+    }
+    // The next write succeeds: the error is gone.
+    expect(lireJson(await serveur.commande('confirmer'), estReponseConfirmation)).toEqual({
+      ok: true,
+      restantes: 0,
+      erreur_etat: '',
+    });
+    expect(lireJson(await serveur.commande('etat'), estStatutServeur)?.erreur_etat).toBe('');
   });
 });
 
@@ -391,6 +614,7 @@ describe('les gardes refusent ce qui ne suit pas le fil', () => {
     url_base: 'http://127.0.0.1:47820',
     sessions: [session],
     revision: 2,
+    erreur_etat: '',
   };
   const tirage = {
     mutations: [],
@@ -398,6 +622,15 @@ describe('les gardes refusent ce qui ne suit pas le fil', () => {
     invitations_maj: null,
     sessions: [],
     revision: 1,
+    erreur_etat: '',
+  };
+  const majCompte = {
+    id: 'c',
+    sel_hex: 's2',
+    pin_hash_hex: 'p2',
+    mot_de_passe_hash_hex: 'm2',
+    premier_acces: false,
+    sel_hex_precedent: 's1',
   };
 
   it.each<[string, (v: unknown) => boolean, unknown, boolean]>([
@@ -406,11 +639,26 @@ describe('les gardes refusent ce qui ne suit pas le fil', () => {
     ['port hors plage', estStatutServeur, { ...statut, port: 70000 }, false],
     ['session sans jeton', estStatutServeur, { ...statut, sessions: [{ ...session, token: '' }] }, false],
     ['session à l’heure négative', estSessionWifi, { ...session, cree_le_ms: -1 }, false],
+    ['statut sans erreur d’état', estStatutServeur, { ...statut, erreur_etat: undefined }, false],
+    ['statut avec erreur d’état', estStatutServeur, { ...statut, erreur_etat: 'Écriture…' }, true],
     ['tirage valide', estTirage, tirage, true],
     ['mutations absentes', estTirage, { ...tirage, mutations: undefined }, false],
     ['comptes_maj qui n’est pas une liste', estTirage, { ...tirage, comptes_maj: {} }, false],
     ['compte sans id', estTirage, { ...tirage, comptes_maj: [{ identifiant: 'x' }] }, false],
+    ['tirage sans erreur d’état', estTirage, { ...tirage, erreur_etat: null }, false],
+    ['mises à jour du serveur', estTirage, { ...tirage, comptes_maj: [majCompte], invitations_maj: [{ code: '1', statut: 'reservee' }] }, true],
+    ['compte entier au lieu de sa mise à jour', estTirage, { ...tirage, comptes_maj: [{ id: 'c', identifiant: 'x' }] }, false],
+    ['mise à jour sans sel d’avant', estMajCompte, { ...majCompte, sel_hex_precedent: undefined }, false],
+    ['mise à jour qui rouvre le premier accès', estMajCompte, { ...majCompte, premier_acces: true }, false],
+    ['statut d’invitation sans code', estMajInvitation, { statut: 'reservee' }, false],
+    ['confirmation', estReponseConfirmation, { ok: true, restantes: 2, erreur_etat: '' }, true],
+    ['confirmation sans restantes', estReponseConfirmation, { ok: true, erreur_etat: '' }, false],
+    ['confirmation refusée', estReponseConfirmation, { ok: false, restantes: 0, erreur_etat: '' }, false],
     ['upsert', estMutationEnFile, { op_uuid: 'o', type: 'upsert', table: 't', record: { id: 'r' } }, true],
+    ['upsert et sa base', estMutationEnFile, { op_uuid: 'o', type: 'upsert', table: 't', record: { id: 'r' }, version_base: 3 }, true],
+    ['base négative', estMutationEnFile, { op_uuid: 'o', type: 'upsert', table: 't', record: { id: 'r' }, version_base: -1 }, false],
+    ['base en texte', estMutationEnFile, { op_uuid: 'o', type: 'upsert', table: 't', record: { id: 'r' }, version_base: '3' }, false],
+    ['op_uuid vide', estMutationEnFile, { op_uuid: '', type: 'delete', table: 't', id: 'r' }, false],
     ['upsert sans id', estMutationEnFile, { op_uuid: 'o', type: 'upsert', table: 't', record: {} }, false],
     ['delete sans id', estMutationEnFile, { op_uuid: 'o', type: 'delete', table: 't' }, false],
     ['table vide', estMutationEnFile, { op_uuid: 'o', type: 'delete', table: '', id: 'r' }, false],

@@ -35,6 +35,8 @@ export interface StatutServeur {
   readonly url_base: string;
   readonly sessions: readonly SessionWifi[];
   readonly revision: number;
+  /** The last state file write's error ("" when it succeeded). */
+  readonly erreur_etat: string;
 }
 
 /** The main device's data as published to the server (every member optional on the wire). */
@@ -80,6 +82,11 @@ export type MutationEnFile =
       readonly table: string;
       readonly record: EnregistrementFil;
       readonly utilisateur?: string;
+      /**
+       * `version_enregistrement` of the server's copy the change was accepted on (0: the
+       * server did not have the record). Missing only in a queue saved before it was kept.
+       */
+      readonly version_base?: number;
     }
   | {
       readonly op_uuid: string;
@@ -90,15 +97,45 @@ export type MutationEnFile =
     };
 
 /**
- * Result of `tirer_mutations_wifi`. `mutations` stays a list of unknown elements: each is
- * checked with `estMutationEnFile` when applied, and one that fits no kind is skipped alone.
+ * A first access's credential change the server holds for one account until the main
+ * device's own list has taken it: laid on the local account only while that account still
+ * has the salt it had before (`sel_hex_precedent`).
+ */
+export interface MajCompte {
+  readonly id: string;
+  readonly sel_hex: string;
+  readonly pin_hash_hex: string;
+  readonly mot_de_passe_hash_hex: string;
+  readonly premier_acces: false;
+  readonly sel_hex_precedent: string;
+}
+
+/** An invitation status reached on the server; it only ever moves forward. */
+export interface MajInvitation {
+  readonly code: string;
+  readonly statut: string;
+}
+
+/**
+ * Result of `tirer_mutations_wifi`: the server's queue, kept there until confirmed.
+ * `mutations` stays a list of unknown elements: each is checked with `estMutationEnFile`
+ * when settled, and one that fits no kind is kept aside alone.
  */
 export interface Tirage {
   readonly mutations: readonly unknown[];
-  readonly comptes_maj: readonly Compte[] | null;
-  readonly invitations_maj: readonly Invitation[] | null;
+  readonly comptes_maj: readonly MajCompte[] | null;
+  readonly invitations_maj: readonly MajInvitation[] | null;
   readonly sessions: readonly SessionWifi[];
   readonly revision: number;
+  readonly erreur_etat: string;
+}
+
+/** Result of `confirmer_mutations_wifi` (and of `confirmer` on the server-only program's input). */
+export interface ReponseConfirmation {
+  readonly ok: true;
+  /** Entries still queued. */
+  readonly restantes: number;
+  readonly erreur_etat: string;
 }
 
 /** Result of `maj_snapshot_wifi`. */
@@ -237,6 +274,10 @@ export const REFUS = Object.freeze({
   identifiantEnregistrementManquant: "Identifiant d'enregistrement manquant.",
   conflitVersion: 'Conflit de version : cette fiche a été modifiée ailleurs.',
   identifiantSuppressionManquant: 'Identifiant à supprimer manquant.',
+  compteSansWifi:
+    "Le compte Propriétaire ne se connecte pas par le Wi-Fi : créez un compte Gestionnaire pour utiliser l'application sur un téléphone.",
+  tableInconnue: "Table inconnue sur l'appareil maître.",
+  ficheTropVolumineuse: 'Fiche trop volumineuse (256 Kio au plus).',
 } as const);
 export type RaisonRefus = (typeof REFUS)[keyof typeof REFUS];
 
@@ -257,7 +298,11 @@ export const ERREURS_NATIVES = Object.freeze({
   adresseIndisponible: 'Adresse locale indisponible :',
   socketImpossible: 'Configuration socket impossible :',
   instantaneInvalide: 'Snapshot JSON invalide :',
+  etatNonEcrit: "Écriture de l'état Wi-Fi impossible :",
 } as const);
+
+/** `confirmer_mutations_wifi`'s answer to an `op_uuids` text that is not a list of texts. */
+export const ERREUR_CONFIRMATION_INVALIDE = "Confirmation Wi-Fi invalide : liste d'op_uuid attendue.";
 
 export const estRaisonRefus = (texte: unknown): texte is RaisonRefus =>
   typeof texte === 'string' && (Object.values(REFUS) as string[]).includes(texte);
@@ -310,15 +355,31 @@ export const estStatutServeur = (v: unknown): v is StatutServeur =>
     url_base: estTexte,
     sessions: (s) => listeDe(s, estSessionWifi),
     revision: estEntier,
+    erreur_etat: estTexte,
   });
 
 export const estMutationEnFile = (v: unknown): v is MutationEnFile => {
-  if (!membres(v, { op_uuid: estTexte, table: estTexteNonVide })) return false;
+  if (!membres(v, { op_uuid: estTexteNonVide, table: estTexteNonVide })) return false;
   if (v.utilisateur !== undefined && !estTexte(v.utilisateur)) return false;
-  if (v.type === 'upsert') return estEnregistrementFil(v.record);
+  if (v.type === 'upsert') {
+    return estEnregistrementFil(v.record) && (v.version_base === undefined || estEntier(v.version_base));
+  }
   if (v.type === 'delete') return estTexteNonVide(v.id);
   return false;
 };
+
+export const estMajCompte = (v: unknown): v is MajCompte =>
+  membres(v, {
+    id: estTexteNonVide,
+    sel_hex: estTexteNonVide,
+    pin_hash_hex: estTexte,
+    mot_de_passe_hash_hex: estTexte,
+    premier_acces: (p) => p === false,
+    sel_hex_precedent: estTexte,
+  });
+
+export const estMajInvitation = (v: unknown): v is MajInvitation =>
+  membres(v, { code: estTexteNonVide, statut: estTexteNonVide });
 
 const nulOuListe =
   <T>(garde: (e: unknown) => e is T) =>
@@ -328,11 +389,15 @@ const nulOuListe =
 export const estTirage = (v: unknown): v is Tirage =>
   membres(v, {
     mutations: Array.isArray,
-    comptes_maj: nulOuListe(estCompteFil),
-    invitations_maj: nulOuListe(estInvitationFil),
+    comptes_maj: nulOuListe(estMajCompte),
+    invitations_maj: nulOuListe(estMajInvitation),
     sessions: (s) => listeDe(s, estSessionWifi),
     revision: estEntier,
+    erreur_etat: estTexte,
   });
+
+export const estReponseConfirmation = (v: unknown): v is ReponseConfirmation =>
+  membres(v, { ok: (o) => o === true, restantes: estEntier, erreur_etat: estTexte });
 
 export const estReponsePublication = (v: unknown): v is ReponsePublication =>
   membres(v, { ok: (o) => o === true, revision: estEntier });

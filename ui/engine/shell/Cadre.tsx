@@ -91,6 +91,12 @@ export function Cadre(p: ProprietesCadre) {
     if (!collaborateur) void partage.chargerStatut();
   }, [collaborateur, rafraichirCompteurs]);
 
+  // Collaborators' changes held back on the main device wait in storage: each sign-in
+  // shows them again, whichever screen opens first.
+  useEffect(() => {
+    if (!collaborateur) void partagePrincipal().chargerConflitsConserves().catch(() => undefined);
+  }, [collaborateur]);
+
   const ouvrirModule = useCallback(
     (id: string) => setNav((e) => naviguer(e, { type: 'module', id }, droits, collaborateur)),
     [droits, collaborateur],
@@ -213,7 +219,7 @@ export function Cadre(p: ProprietesCadre) {
         {barreBas && <BarreBas plusOuvert={nav.tiroirPlus} basculerPlus={() => setNav(basculerTiroirPlus)} />}
         {nav.tiroirModules && <TiroirModules fermer={() => setNav(fermerTiroirs)} />}
         {nav.tiroirPlus && <TiroirPlus fermer={() => setNav(fermerTiroirs)} />}
-        {collaborateur && <ConflitsEnAttente onResultat={setResultatConflit} />}
+        <ConflitsEnAttente onResultat={setResultatConflit} />
         {nav.navigationEnAttente && (
           <DialogueModifications
             continuer={() => setNav(continuerSaisie)}

@@ -27,6 +27,7 @@
 #include "host/lan/runtime.hpp"
 #include "host/platform/folders.hpp"
 #include "host/platform/mesure_demarrage.hpp"
+#include "host/platform/mises_a_jour.hpp"
 #include "host/platform/process.hpp"
 #include "host/platform/webview_gtk.hpp"
 #include "host/shared_state.hpp"
@@ -189,7 +190,10 @@ int main(int argc, char** argv) {
                                               std::vector<std::string>(argv + 2, argv + argc), std::cin, std::cout);
   }
 
-  // 2. The command dispatcher and what its handlers reach.
+  // 2. The command dispatcher and what its handlers reach. The program's file is
+  // resolved now, once: after an update has been renamed over it, the system's
+  // link to it names a deleted file.
+  auto programme = okapix::platform::programme_courant();
   okapix::host::ContexteCommandes commandes{
       *etats.obtenir<okapix::lan::WifiRuntime>(),
       {},
@@ -201,7 +205,7 @@ int main(int argc, char** argv) {
   // 3. The application context, built on its own 8 MiB stack.
   const AppContext contexte = contexte_sur_pile_8mio();
   commandes.prefixes_autorises = okapix::host::prefixes_adresses_autorisees(contexte.config.editeur);
-  commandes.maj = okapix::host::options_maj_application(contexte.config.editeur.hote_site);
+  commandes.maj = okapix::host::options_maj_application(contexte.config, std::move(programme));
 
   if (options.navigateur) {
     const std::string erreur = okapix::http::servir_interface(options.port);

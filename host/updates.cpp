@@ -4,38 +4,50 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <variant>
 
 #include "host/base/texte.hpp"
-#include "host/platform/mises_a_jour.hpp"
+#include "host/cles_maj.hpp"
+#include "host/files.hpp"
 
 namespace okapix::host {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+using Horloge = std::chrono::steady_clock;
 
 constexpr const char* AGENT = "OKAPIX-App/2.1";
-constexpr long DELAI_MANIFESTE_S = 12;
-constexpr long DELAI_TELECHARGEMENT_S = 180;
+constexpr std::chrono::seconds DELAI_MANIFESTE{12};
+constexpr std::chrono::seconds DELAI_TELECHARGEMENT{180};
+// Each hop is checked against the allow-list; a chain longer than this is a loop.
+constexpr int MAX_REDIRECTIONS = 10;
 // A manifest is a small JSON object; anything larger is not one.
 constexpr std::size_t TAILLE_MAX_MANIFESTE = 1024 * 1024;
+// The download is held in memory so that the bytes checked are the bytes
+// installed; a manifest without a size still gets a bound.
+constexpr std::size_t TAILLE_MAX_TELECHARGEMENT = 512 * 1024 * 1024;
 constexpr std::size_t TAILLE_MIN_INSTALLEUR = 1024;
+constexpr std::string_view CERTIFICATION = "CERTIFIEE_100_POURCENT";
 
 constexpr std::array<std::string_view, 2> CHEMINS_MANIFESTE{
     "/wp-json/okapix/v2/update/manifest",
     "/index.php?rest_route=/okapix/v2/update/manifest",
 };
 
+const char* const DESTINATION_REFUSEE = "Destination de téléchargement non autorisée (UNI-33).";
+const char* const INTERROMPU = "Téléchargement interrompu. Appuyez sur Réessayer.";
 const char* const INSTALLEUR_INVALIDE = "Installeur invalide supprimé automatiquement. Vos données sont intactes.";
 const char* const SHA_REFUSE = "Contrôle SHA-256 refusé : fichier supprimé automatiquement. Vos données sont intactes.";
+const char* const TAILLE_DIFFERENTE =
+    "Taille du fichier reçu différente de celle annoncée : fichier supprimé automatiquement. Vos données sont "
+    "intactes.";
+const char* const TROP_VOLUMINEUX = "Fichier reçu trop volumineux : fichier supprimé automatiquement. Vos données sont "
+                                    "intactes.";
 
 struct LibererCurl {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -46,6 +58,12 @@ struct LibererListe {
 struct FermerFichier {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+struct LibererCle {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct LibererContexte {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
 
 std::unique_ptr<CURL, LibererCurl> nouvelle_requete() {
   static std::once_flag une_fois;
@@ -53,15 +71,11 @@ std::unique_ptr<CURL, LibererCurl> nouvelle_requete() {
   return std::unique_ptr<CURL, LibererCurl>(curl_easy_init());
 }
 
-// The options both requests share: redirects followed, time limit, user agent,
-// HTTPS only (redirects included), peer and host always verified.
-void options_communes(CURL* c, std::string_view url, long delai_s, const OptionsMaj& options, char* erreur) {
-  curl_easy_setopt(c, CURLOPT_URL, std::string(url).c_str());
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 50L);
+// The options both requests share: user agent, HTTPS only, peer and host
+// always verified. Redirects are followed by hand (see suivre).
+void options_communes(CURL* c, const OptionsMaj& options, char* erreur) {
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, delai_s);
   curl_easy_setopt(c, CURLOPT_USERAGENT, AGENT);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -73,27 +87,65 @@ void options_communes(CURL* c, std::string_view url, long delai_s, const Options
 // curl's own wording: "curl: (6) Could not resolve host: …".
 std::string texte_erreur_curl(CURLcode code, const char* tampon) {
   const std::string detail = tampon != nullptr && *tampon != '\0' ? tampon : curl_easy_strerror(code);
-  return std::string(rogner("curl: (" + std::to_string(static_cast<int>(code)) + ") " + detail));
+  return utf8_valide(rogner("curl: (" + std::to_string(static_cast<int>(code)) + ") " + detail));
 }
 
-struct CorpsBorne {
-  std::string texte;
+// One answer's body, bounded.
+struct Reception {
+  std::string octets;
+  std::size_t limite = 0;
   bool trop_long = false;
 };
 
-size_t ecrire_corps(char* donnees, size_t taille, size_t nombre, void* cible) {
-  auto* corps = static_cast<CorpsBorne*>(cible);
+size_t recevoir(char* donnees, size_t taille, size_t nombre, void* cible) {
+  auto* corps = static_cast<Reception*>(cible);
   const size_t n = taille * nombre;
-  if (corps->texte.size() + n > TAILLE_MAX_MANIFESTE) {
+  if (n > corps->limite - corps->octets.size()) {
     corps->trop_long = true;
     return 0;
   }
-  corps->texte.append(donnees, n);
+  corps->octets.append(donnees, n);
   return n;
 }
 
-size_t ecrire_fichier(char* donnees, size_t taille, size_t nombre, void* cible) {
-  return std::fwrite(donnees, taille, nombre, static_cast<std::FILE*>(cible)) * taille;
+enum class Fin { Reponse, Echec, RedirectionRefusee, TropDeRedirections };
+
+struct Issue {
+  Fin fin = Fin::Echec;
+  long statut = 0;
+  std::string erreur;  // curl's text, for Echec and TropDeRedirections
+};
+
+// GETs `url` and follows at most MAX_REDIRECTIONS redirects by hand, each only
+// to an address `autorisee` accepts, all within `delai`. The last answer's body
+// is left in `corps`; the bodies of redirects are dropped.
+Issue suivre(CURL* c, std::string url, std::chrono::milliseconds delai,
+             const std::function<bool(std::string_view)>& autorisee, Reception& corps, char* tampon_erreur) {
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recevoir);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &corps);
+  const auto fin = Horloge::now() + delai;
+  for (int sauts = 0;; ++sauts) {
+    corps.octets.clear();
+    corps.trop_long = false;
+    tampon_erreur[0] = '\0';
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - Horloge::now());
+    if (reste.count() <= 0) return {Fin::Echec, 0, texte_erreur_curl(CURLE_OPERATION_TIMEDOUT, nullptr)};
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(reste.count()));
+    const CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK) return {Fin::Echec, 0, texte_erreur_curl(code, tampon_erreur)};
+    long statut = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &statut);
+    const char* suite = nullptr;
+    curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &suite);
+    if (statut < 300 || statut > 399 || suite == nullptr) return {Fin::Reponse, statut, {}};
+    if (sauts == MAX_REDIRECTIONS) {
+      return {Fin::TropDeRedirections, statut,
+              "curl: (47) Maximum (" + std::to_string(MAX_REDIRECTIONS) + ") redirects followed"};
+    }
+    if (!autorisee(suite)) return {Fin::RedirectionRefusee, statut, {}};
+    url = suite;
+  }
 }
 
 std::string sha256_hex(std::string_view octets) {
@@ -114,10 +166,108 @@ void supprimer(const std::filesystem::path& chemin) {
   std::filesystem::remove(chemin, ec);
 }
 
+std::string texte_membre(const Json& m, const char* nom) {
+  const auto it = m.find(nom);
+  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// version_code as the page writes it in the signed message (JavaScript's
+// String(number)): integral values without a fraction, 0 when absent.
+std::string code_version(const Json& m) {
+  const auto it = m.find("version_code");
+  if (it == m.end() || !it->is_number()) return "0";
+  if (!it->is_number_float()) return it->dump();
+  const double d = it->get<double>();
+  if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0) return std::to_string(static_cast<long long>(d));
+  return it->dump();
+}
+
+// Base64URL, padding optional, surrounding spaces allowed.
+std::optional<std::string> decoder_base64_url(std::string_view texte) {
+  std::string b64(rogner(texte));
+  for (char& c : b64) {
+    if (c == '-') c = '+';
+    else if (c == '_') c = '/';
+  }
+  return decoder_base64(b64);
+}
+
+bool hexadecimal_64(std::string_view texte) {
+  if (texte.size() != 64) return false;
+  for (const char c : texte) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool signature_ed25519_valide(std::string_view signature, std::string_view message, std::string_view cle) {
+  std::unique_ptr<EVP_PKEY, LibererCle> publique(EVP_PKEY_new_raw_public_key(
+      EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(cle.data()), cle.size()));
+  std::unique_ptr<EVP_MD_CTX, LibererContexte> contexte(EVP_MD_CTX_new());
+  if (!publique || !contexte || EVP_DigestVerifyInit(contexte.get(), nullptr, nullptr, nullptr, publique.get()) != 1) {
+    return false;
+  }
+  return EVP_DigestVerify(contexte.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                          reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+}
+
+std::string empreinte_normalisee(const Json& m) { return minuscules_ascii(rogner(texte_membre(m, "sha256_binaire"))); }
+
+std::optional<std::string> refus(const Json& m, const OptionsMaj& options) {
+  if (texte_membre(m, "statut_certification") != CERTIFICATION) {
+    return "Cette version n'est pas encore certifiée à 100 % par OKAPIX.";
+  }
+  const std::string empreinte = empreinte_normalisee(m);
+  if (!hexadecimal_64(empreinte)) return "Empreinte de sécurité SHA-256 absente ou invalide.";
+  const auto signature = decoder_base64_url(texte_membre(m, "signature_ed25519_v2"));
+  if (!signature || signature->size() != 64) return "Signature numérique Ed25519 absente ou tronquée.";
+  const std::string slug = texte_membre(m, "slug");
+  const std::string version = texte_membre(m, "latest_version");
+  const std::string message = slug + "|" + version + "|" + code_version(m) + "|" + empreinte;
+  bool signe = false;
+  for (const auto& texte_cle : options.cles_publiques) {
+    const auto cle = decoder_base64_url(texte_cle);
+    if (cle && cle->size() == 32 && signature_ed25519_valide(*signature, message, *cle)) {
+      signe = true;
+      break;
+    }
+  }
+  if (!signe) return "Signature numérique Ed25519 refusée par votre application.";
+  // A key signs every product of the maker: the signed slug must be this one's.
+  if (slug != options.slug) return "Cette mise à jour est destinée à un autre produit OKAPIX : elle est refusée.";
+  const std::string plateforme = texte_membre(m, "platform");
+  if (plateforme != platform::nom_plateforme()) {
+    return "Cette mise à jour est prévue pour « " + utf8_valide(plateforme) + " », pas pour ce système (" +
+           std::string(platform::nom_plateforme()) + ").";
+  }
+  // An older signed manifest, replayed, must not take the user back.
+  if (comparer_versions(version, options.version) <= 0) {
+    return "La version " + utf8_valide(version) + " n'est pas plus récente que la version installée (" +
+           options.version + ") : mise à jour refusée.";
+  }
+  return std::nullopt;
+}
+
+// size_bytes when it is a positive whole number.
+std::optional<std::size_t> taille_annoncee(const Json& m) {
+  const auto it = m.find("size_bytes");
+  if (it == m.end() || !it->is_number()) return std::nullopt;
+  const double d = it->get<double>();
+  if (!(d > 0) || d != std::trunc(d) || d > static_cast<double>(TAILLE_MAX_TELECHARGEMENT)) return std::nullopt;
+  return static_cast<std::size_t>(d);
+}
+
 }  // namespace
 
-OptionsMaj options_maj_application(std::string hote) {
-  return OptionsMaj{std::move(hote), {}, platform::dossier_mises_a_jour, platform::chemin_programme_courant};
+OptionsMaj options_maj_application(const AppConfig& config,
+                                   std::variant<platform::FichierProgramme, std::string> programme) {
+  return OptionsMaj{config.editeur.hote_site,
+                    {},
+                    platform::dossier_mises_a_jour,
+                    slug_produit(config.identite.identifiant),
+                    config.identite.version,
+                    std::vector<std::string>(CLES_PUBLIQUES_MAJ.begin(), CLES_PUBLIQUES_MAJ.end()),
+                    std::make_shared<SuiviInstallation>(std::move(programme))};
 }
 
 bool adresse_manifeste_autorisee(std::string_view url, std::string_view hote) {
@@ -137,6 +287,63 @@ bool adresse_telechargement_autorisee(std::string_view url, std::string_view hot
   return url.starts_with("https://www." + h + "/") || url.starts_with("https://" + h + "/");
 }
 
+int comparer_versions(std::string_view a, std::string_view b) {
+  const auto parties = [](std::string_view v) {
+    v = rogner(v);
+    if (!v.empty() && (v.front() == 'v' || v.front() == 'V')) v.remove_prefix(1);
+    std::array<long long, 3> p{};
+    for (auto& n : p) {
+      const std::size_t point = v.find('.');
+      const std::string_view partie = v.substr(0, point);
+      // Leading digits, as parseInt reads them; nothing readable counts 0.
+      long long valeur = 0;
+      std::size_t i = 0;
+      const bool negatif = !partie.empty() && partie.front() == '-';
+      if (negatif || (!partie.empty() && partie.front() == '+')) i = 1;
+      for (; i < partie.size() && partie[i] >= '0' && partie[i] <= '9' && valeur < 1'000'000'000'000LL; ++i) {
+        valeur = valeur * 10 + (partie[i] - '0');
+      }
+      n = negatif ? -valeur : valeur;
+      if (point == std::string_view::npos) break;
+      v.remove_prefix(point + 1);
+    }
+    return p;
+  };
+  const auto pa = parties(a);
+  const auto pb = parties(b);
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (pa[i] != pb[i]) return pa[i] > pb[i] ? 1 : -1;
+  }
+  return 0;
+}
+
+std::string slug_produit(std::string_view identifiant_paquet) {
+  constexpr std::string_view PREFIXE = "com.okapix.";
+  if (identifiant_paquet.size() >= PREFIXE.size() &&
+      minuscules_ascii(identifiant_paquet.substr(0, PREFIXE.size())) == PREFIXE) {
+    identifiant_paquet.remove_prefix(PREFIXE.size());
+  }
+  std::string slug;
+  bool dans_separateur = false;
+  for (const char c : identifiant_paquet) {
+    const bool alphanumerique = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (alphanumerique) {
+      slug += c;
+      dans_separateur = false;
+    } else if (!dans_separateur) {
+      slug += '-';
+      dans_separateur = true;
+    }
+  }
+  return minuscules_ascii(slug);
+}
+
+std::optional<std::string> refus_manifeste(std::string_view manifeste_json, const OptionsMaj& options) {
+  const Json m = Json::parse(manifeste_json, nullptr, /*allow_exceptions=*/false);
+  if (m.is_discarded() || !m.is_object()) return "Manifeste de mise à jour illisible.";
+  return refus(m, options);
+}
+
 Resultat verifier_manifeste_maj_http(std::string_view url, const OptionsMaj& options) {
   if (!adresse_manifeste_autorisee(url, options.hote)) {
     return Resultat::erreur("Destination manifeste non autorisée (UNI-33).");
@@ -148,32 +355,69 @@ Resultat verifier_manifeste_maj_http(std::string_view url, const OptionsMaj& opt
     return Resultat::texte(resultat.dump());
   }
   char erreur[CURL_ERROR_SIZE] = {};
-  CorpsBorne corps;
-  options_communes(requete.get(), url, DELAI_MANIFESTE_S, options, erreur);
+  options_communes(requete.get(), options, erreur);
   std::unique_ptr<curl_slist, LibererListe> entetes(curl_slist_append(nullptr, "Accept: application/json"));
   curl_easy_setopt(requete.get(), CURLOPT_HTTPHEADER, entetes.get());
-  curl_easy_setopt(requete.get(), CURLOPT_WRITEFUNCTION, ecrire_corps);
-  curl_easy_setopt(requete.get(), CURLOPT_WRITEDATA, &corps);
-  const CURLcode code = curl_easy_perform(requete.get());
-  if (code != CURLE_OK) {
-    resultat["error"] = corps.trop_long ? std::string("curl: réponse trop longue pour un manifeste")
-                                        : utf8_valide(texte_erreur_curl(code, erreur));
-    return Resultat::texte(resultat.dump());
+  Reception corps{{}, TAILLE_MAX_MANIFESTE};
+  const auto issue = suivre(
+      requete.get(), std::string(url), DELAI_MANIFESTE,
+      [&](std::string_view adresse) { return adresse_manifeste_autorisee(adresse, options.hote); }, corps, erreur);
+  switch (issue.fin) {
+    case Fin::RedirectionRefusee:
+      resultat["error"] = "Redirection refusée : destination manifeste non autorisée (UNI-33).";
+      break;
+    case Fin::TropDeRedirections:
+      resultat["error"] = issue.erreur;
+      break;
+    case Fin::Echec:
+      resultat["error"] = corps.trop_long ? std::string("curl: réponse trop longue pour un manifeste") : issue.erreur;
+      break;
+    case Fin::Reponse:
+      resultat["status"] = issue.statut >= 0 && issue.statut <= 65535 ? issue.statut : 0;
+      resultat["body"] = utf8_valide(rogner(corps.octets));
+      break;
   }
-  long statut = 0;
-  curl_easy_getinfo(requete.get(), CURLINFO_RESPONSE_CODE, &statut);
-  resultat["status"] = statut >= 0 && statut <= 65535 ? statut : 0;
-  resultat["body"] = utf8_valide(rogner(corps.texte));
   return Resultat::texte(resultat.dump());
 }
 
 Resultat telecharger_et_lancer_maj_exe(std::string_view url, std::string_view nom_fichier,
-                                       std::string_view sha256_attendu, const OptionsMaj& options) {
-  if (!adresse_telechargement_autorisee(url, options.hote)) {
-    return Resultat::erreur("Destination de téléchargement non autorisée (UNI-33).");
-  }
+                                       std::string_view sha256_attendu, std::string_view manifeste_json,
+                                       const OptionsMaj& options) {
+  if (!adresse_telechargement_autorisee(url, options.hote)) return Resultat::erreur(DESTINATION_REFUSEE);
   const std::string attendu = minuscules_ascii(rogner(sha256_attendu));
   if (attendu.size() != 64) return Resultat::erreur("Empreinte SHA-256 attendue invalide.");
+
+  // This side decides: the manifest is verified here, and the page may only
+  // ask for the file it names.
+  const Json manifeste = Json::parse(manifeste_json, nullptr, /*allow_exceptions=*/false);
+  if (manifeste.is_discarded() || !manifeste.is_object()) {
+    return Resultat::erreur("Manifeste de mise à jour illisible.");
+  }
+  if (auto raison = refus(manifeste, options)) return Resultat::erreur(std::move(*raison));
+  if (texte_membre(manifeste, "download_url") != url || empreinte_normalisee(manifeste) != attendu) {
+    return Resultat::erreur(
+        "Adresse ou empreinte différente de celle du manifeste signé : mise à jour refusée. Vos données sont "
+        "intactes.");
+  }
+  const std::string version = texte_membre(manifeste, "latest_version");
+
+  if (!options.suivi) return Resultat::erreur("Remplacement du programme impossible : programme ouvert inconnu");
+  SuiviInstallation& suivi = *options.suivi;
+  std::unique_lock garde(suivi.verrou, std::try_to_lock);
+  if (!garde.owns_lock()) return Resultat::erreur("Une installation de mise à jour est déjà en cours.");
+  if (!suivi.version_installee.empty() && comparer_versions(version, suivi.version_installee) <= 0) {
+    return Resultat::erreur("La version " + suivi.version_installee +
+                            " est déjà installée : fermez puis rouvrez l'application pour l'utiliser.");
+  }
+  auto* programme = std::get_if<platform::FichierProgramme>(&suivi.programme);
+  if (programme == nullptr) {
+    return Resultat::erreur("Remplacement du programme impossible : " + std::get<std::string>(suivi.programme) +
+                            ". Fermez puis rouvrez l'application.");
+  }
+  if (auto raison = platform::verifier_programme(*programme)) {
+    return Resultat::erreur("Remplacement du programme impossible : " + *raison +
+                            ". Fermez puis rouvrez l'application.");
+  }
 
   const std::filesystem::path dossier = options.dossier ? options.dossier() : std::filesystem::path();
   std::error_code ec;
@@ -186,49 +430,44 @@ Resultat telecharger_et_lancer_maj_exe(std::string_view url, std::string_view no
   const std::filesystem::path chemin = dossier / nom;
   supprimer(chemin);
 
+  const auto taille = taille_annoncee(manifeste);
+  Reception corps{{}, taille.value_or(TAILLE_MAX_TELECHARGEMENT)};
   {
     auto requete = nouvelle_requete();
-    std::unique_ptr<std::FILE, FermerFichier> fichier(std::fopen(chemin.c_str(), "wbx"));
-    if (!requete || !fichier) {
-      return Resultat::erreur("Téléchargement impossible : " + utf8_valide(std::strerror(errno)));
-    }
+    if (!requete) return Resultat::erreur("Téléchargement impossible : initialisation de curl impossible");
     char erreur[CURL_ERROR_SIZE] = {};
-    options_communes(requete.get(), url, DELAI_TELECHARGEMENT_S, options, erreur);
+    options_communes(requete.get(), options, erreur);
     curl_easy_setopt(requete.get(), CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(requete.get(), CURLOPT_WRITEFUNCTION, ecrire_fichier);
-    curl_easy_setopt(requete.get(), CURLOPT_WRITEDATA, fichier.get());
-    const CURLcode code = curl_easy_perform(requete.get());
-    const bool ferme = std::fclose(fichier.release()) == 0;
-    if (code != CURLE_OK || !ferme) {
-      supprimer(chemin);
-      return Resultat::erreur("Téléchargement interrompu. Appuyez sur Réessayer.");
-    }
+    const auto issue = suivre(
+        requete.get(), std::string(url), DELAI_TELECHARGEMENT,
+        [&](std::string_view adresse) { return adresse_telechargement_autorisee(adresse, options.hote); }, corps,
+        erreur);
+    if (issue.fin == Fin::RedirectionRefusee) return Resultat::erreur(DESTINATION_REFUSEE);
+    if (corps.trop_long) return Resultat::erreur(taille ? TAILLE_DIFFERENTE : TROP_VOLUMINEUX);
+    if (issue.fin != Fin::Reponse || issue.statut < 200 || issue.statut > 299) return Resultat::erreur(INTERROMPU);
   }
-
-  std::string contenu;
-  {
-    std::ifstream entree(chemin, std::ios::binary);
-    std::ostringstream tampon;
-    if (entree) tampon << entree.rdbuf();
-    if (!entree || entree.bad()) {
-      const std::string cause = std::strerror(errno);
-      supprimer(chemin);
-      return Resultat::erreur("Lecture du fichier impossible : " + utf8_valide(cause));
-    }
-    contenu = std::move(tampon).str();
-  }
+  const std::string& contenu = corps.octets;
+  if (taille && contenu.size() != *taille) return Resultat::erreur(TAILLE_DIFFERENTE);
   if (contenu.size() < TAILLE_MIN_INSTALLEUR || !platform::signature_executable_valide(contenu)) {
-    supprimer(chemin);
     return Resultat::erreur(INSTALLEUR_INVALIDE);
   }
   const std::string calcule = sha256_hex(contenu);
-  if (!egal_temps_constant(calcule, attendu)) {
-    supprimer(chemin);
-    return Resultat::erreur(SHA_REFUSE);
-  }
+  if (!egal_temps_constant(calcule, attendu)) return Resultat::erreur(SHA_REFUSE);
 
-  const auto installation =
-      platform::installer_telechargement(chemin, options.programme ? options.programme() : std::filesystem::path());
+  // Only checked bytes reach the disk, and only these bytes are installed.
+  {
+    std::unique_ptr<std::FILE, FermerFichier> fichier(std::fopen(chemin.c_str(), "wbx"));
+    if (!fichier) return Resultat::erreur("Enregistrement du fichier impossible : " + utf8_valide(std::strerror(errno)));
+    const bool ecrit = std::fwrite(contenu.data(), 1, contenu.size(), fichier.get()) == contenu.size();
+    const int erreur_ecriture = errno;
+    const bool ferme = std::fclose(fichier.release()) == 0;
+    if (!ecrit || !ferme) {
+      const std::string cause = std::strerror(ecrit ? errno : erreur_ecriture);
+      supprimer(chemin);
+      return Resultat::erreur("Enregistrement du fichier impossible : " + utf8_valide(cause));
+    }
+  }
+  const auto installation = platform::installer_telechargement(chemin, contenu, *programme);
   if (const auto* erreur = std::get_if<std::string>(&installation)) {
     supprimer(chemin);
     if constexpr (platform::SYSTEME == platform::Systeme::Windows) {
@@ -236,6 +475,7 @@ Resultat telecharger_et_lancer_maj_exe(std::string_view url, std::string_view no
     }
     return Resultat::erreur("Remplacement du programme impossible : " + utf8_valide(*erreur));
   }
+  suivi.version_installee = version;
   const auto& fait = std::get<platform::Installation>(installation);
   Json reponse{{"ok", true}, {"path", utf8_valide(fait.chemin.string())}, {"sha256", calcule}};
   reponse["message"] =

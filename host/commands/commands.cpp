@@ -59,10 +59,10 @@ const std::vector<DefinitionCommande>& definitions() {
        [](ContexteCommandes& c, const Json& a) { return verifier_manifeste_maj_http(texte(a, "url"), c.maj); },
        true},
       {"telecharger_et_lancer_maj_exe",
-       {{"url", T::Texte}, {"nomFichier", T::Texte}, {"sha256Attendu", T::Texte}},
+       {{"url", T::Texte}, {"nomFichier", T::Texte}, {"sha256Attendu", T::Texte}, {"manifeste", T::Texte}},
        [](ContexteCommandes& c, const Json& a) {
          return telecharger_et_lancer_maj_exe(texte(a, "url"), texte(a, "nomFichier"), texte(a, "sha256Attendu"),
-                                              c.maj);
+                                              texte(a, "manifeste"), c.maj);
        },
        true},
   };

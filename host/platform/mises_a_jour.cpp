@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 
 namespace okapix::platform {
@@ -24,12 +23,45 @@ bool finit_par_exe(std::string_view nom) {
   return fin == ".exe";
 }
 
-// Writes `source` to a new file beside `cible`, flushed to disk, then renames it
-// over `cible`: readers see the old program or the whole new one, never a part.
-std::optional<std::string> remplacer_atomiquement(const std::filesystem::path& source,
-                                                  const std::filesystem::path& cible) {
-  std::ifstream entree(source, std::ios::binary);
-  if (!entree) return "lecture de " + source.string() + " : " + erreur_systeme();
+std::string cite(const std::filesystem::path& chemin) { return "« " + chemin.string() + " »"; }
+
+// Closes the descriptor it holds on every path out.
+class Descripteur {
+ public:
+  explicit Descripteur(int fd) : fd_(fd) {}
+  ~Descripteur() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descripteur(const Descripteur&) = delete;
+  Descripteur& operator=(const Descripteur&) = delete;
+  int get() const { return fd_; }
+  // Closes now, reporting the failure a late write may only show here.
+  bool fermer() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool tout_ecrire(int fd, std::string_view octets) {
+  while (!octets.empty()) {
+    const ssize_t n = ::write(fd, octets.data(), octets.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    octets.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Writes `contenu` to a new file beside `cible`, executable and flushed to
+// disk, then renames it over `cible`: readers see the old program or the whole
+// new one, never a part. The new file's identity, or the error text with
+// nothing left behind.
+std::variant<FichierProgramme, std::string> remplacer_atomiquement(std::string_view contenu,
+                                                                   const std::filesystem::path& cible) {
   std::random_device alea;
   // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "." + string&&.
   std::string nom_temporaire = ".";
@@ -37,34 +69,13 @@ std::optional<std::string> remplacer_atomiquement(const std::filesystem::path& s
   nom_temporaire += ".maj-";
   nom_temporaire += std::to_string(alea());
   const std::filesystem::path temporaire = cible.parent_path() / nom_temporaire;
-  const int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
-  if (fd < 0) return erreur_systeme();
-  bool ok = true;
-  char tampon[65536];
-  while (ok && entree) {
-    entree.read(tampon, sizeof tampon);
-    std::streamsize lus = entree.gcount();
-    const char* p = tampon;
-    while (ok && lus > 0) {
-      const ssize_t n = ::write(fd, p, static_cast<std::size_t>(lus));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;
-      else {
-        p += n;
-        lus -= n;
-      }
-    }
-  }
+  Descripteur fd(::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755));
+  if (fd.get() < 0) return erreur_systeme();
+  struct stat nouveau {};
+  bool ok = tout_ecrire(fd.get(), contenu) && ::fchmod(fd.get(), 0755) == 0 && ::fsync(fd.get()) == 0 &&
+            ::fstat(fd.get(), &nouveau) == 0;
   std::string erreur = ok ? std::string() : erreur_systeme();
-  if (ok && entree.bad()) {
-    ok = false;
-    erreur = "lecture interrompue";
-  }
-  if (ok && (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0)) {
-    ok = false;
-    erreur = erreur_systeme();
-  }
-  if (::close(fd) != 0 && ok) {
+  if (!fd.fermer() && ok) {
     ok = false;
     erreur = erreur_systeme();
   }
@@ -76,7 +87,10 @@ std::optional<std::string> remplacer_atomiquement(const std::filesystem::path& s
     ::unlink(temporaire.c_str());
     return erreur;
   }
-  return std::nullopt;
+  // The rename itself survives a power cut only once the folder is flushed.
+  Descripteur dossier(::open(cible.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dossier.get() >= 0) ::fsync(dossier.get());
+  return FichierProgramme{cible, static_cast<std::uint64_t>(nouveau.st_dev), static_cast<std::uint64_t>(nouveau.st_ino)};
 }
 
 }  // namespace
@@ -87,6 +101,8 @@ std::filesystem::path dossier_mises_a_jour() {
       local != nullptr && *local != '\0' ? std::filesystem::path(local) : std::filesystem::path(g_get_user_data_dir());
   return base / "OKAPIX" / "updates";
 }
+
+std::string_view nom_plateforme(Systeme systeme) { return systeme == Systeme::Windows ? "windows" : "linux"; }
 
 std::string_view nom_installeur_defaut(Systeme systeme) {
   return systeme == Systeme::Windows ? "okapix-update-setup.exe" : "okapix-folkora-update";
@@ -101,18 +117,43 @@ bool signature_executable_valide(std::string_view debut, Systeme systeme) {
   return systeme == Systeme::Windows ? debut.starts_with("MZ") : debut.starts_with("\x7f" "ELF");
 }
 
-std::filesystem::path chemin_programme_courant() {
-  std::error_code ec;
-  auto chemin = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : chemin;
+std::variant<FichierProgramme, std::string> identifier_fichier(const std::filesystem::path& chemin) {
+  struct stat s {};
+  if (::stat(chemin.c_str(), &s) != 0) return erreur_systeme();
+  return FichierProgramme{chemin, static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
 }
 
-std::variant<Installation, std::string> installer_telechargement(const std::filesystem::path& fichier,
-                                                                 const std::filesystem::path& programme) {
-  if (::chmod(fichier.c_str(), 0755) != 0) return erreur_systeme();
-  if (programme.empty()) return std::string("programme en cours introuvable");
-  if (auto erreur = remplacer_atomiquement(fichier, programme)) return *erreur;
-  return Installation{programme, true};
+std::variant<FichierProgramme, std::string> programme_courant() {
+  std::error_code ec;
+  const auto chemin = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "chemin du programme illisible : " + ec.message();
+  // /proc/self/exe itself reaches the running file even when its name is gone.
+  const auto ouvert = identifier_fichier("/proc/self/exe");
+  if (const auto* erreur = std::get_if<std::string>(&ouvert)) return "programme ouvert introuvable : " + *erreur;
+  FichierProgramme programme = std::get<FichierProgramme>(ouvert);
+  programme.chemin = chemin;
+  if (auto refus = verifier_programme(programme)) return *refus;
+  return programme;
+}
+
+std::optional<std::string> verifier_programme(const FichierProgramme& programme) {
+  if (programme.chemin.empty()) return std::string("programme ouvert introuvable");
+  const auto actuel = identifier_fichier(programme.chemin);
+  const auto* fichier = std::get_if<FichierProgramme>(&actuel);
+  if (fichier == nullptr || fichier->appareil != programme.appareil || fichier->noeud != programme.noeud) {
+    return cite(programme.chemin) + " ne désigne plus le programme ouvert (remplacé, déplacé ou supprimé depuis)";
+  }
+  return std::nullopt;
+}
+
+std::variant<Installation, std::string> installer_telechargement(const std::filesystem::path&,
+                                                                 std::string_view contenu,
+                                                                 FichierProgramme& programme) {
+  if (auto refus = verifier_programme(programme)) return *refus;
+  auto nouveau = remplacer_atomiquement(contenu, programme.chemin);
+  if (auto* erreur = std::get_if<std::string>(&nouveau)) return std::move(*erreur);
+  programme = std::get<FichierProgramme>(std::move(nouveau));
+  return Installation{programme.chemin, true};
 }
 
 }  // namespace okapix::platform

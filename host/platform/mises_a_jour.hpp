@@ -3,6 +3,7 @@
 // installer (".exe", "MZ" signature) started without waiting; on Linux the
 // application is one self-contained executable (ELF signature) that replaces
 // the running program's file. Callers decide when; this only knows how.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ inline constexpr Systeme SYSTEME = Systeme::Windows;
 inline constexpr Systeme SYSTEME = Systeme::Linux;
 #endif
 
+// The `platform` a manifest names for this system: "windows" or "linux".
+std::string_view nom_plateforme(Systeme systeme = SYSTEME);
+
 // Fallback for a file name that cleaning leaves empty.
 std::string_view nom_installeur_defaut(Systeme systeme = SYSTEME);
 
@@ -33,19 +37,40 @@ std::string nom_installeur(std::string nom_nettoye, Systeme systeme = SYSTEME);
 // ("MZ" on Windows, "\x7fELF" on Linux).
 bool signature_executable_valide(std::string_view debut, Systeme systeme = SYSTEME);
 
-// The file of the running program.
-std::filesystem::path chemin_programme_courant();
+// A file and its identity (device and inode) when it was looked at: a file
+// put at the same path since then has another identity.
+struct FichierProgramme {
+  std::filesystem::path chemin;
+  std::uint64_t appareil = 0;
+  std::uint64_t noeud = 0;
+};
+
+// The running program's file, read once at start: once a new version has been
+// renamed over it, the system's link names the old file as "… (deleted)", so
+// it must not be read again later. The French reason when the link names no
+// file that is the running program.
+std::variant<FichierProgramme, std::string> programme_courant();
+
+// The identity of the file at `chemin` now; the system's error text otherwise.
+std::variant<FichierProgramme, std::string> identifier_fichier(const std::filesystem::path& chemin);
+
+// Nothing when `programme.chemin` still names that very file, else the French
+// reason (moved, deleted, or replaced by someone else since).
+std::optional<std::string> verifier_programme(const FichierProgramme& programme);
 
 struct Installation {
   std::filesystem::path chemin;  // the installer launched, or the program replaced
   bool redemarrage_requis = false;
 };
 
-// Puts a checked download to use. Linux: made executable, copied beside
-// `programme` and renamed over it in one step, so the program file is either
-// the old one or the whole new one. Windows: the installer is started and not
-// waited for. The system's error text on failure.
+// Puts checked bytes to use. Linux: `contenu` (the very bytes that were
+// checked, never read again from disk) is written beside `programme`, made
+// executable, flushed and renamed over it in one step, so the program file is
+// either the old one or the whole new one; `programme` then names the new file.
+// Windows: `fichier`, already holding `contenu`, is started and not waited for.
+// The system's or a French error text on failure, with the program untouched.
 std::variant<Installation, std::string> installer_telechargement(const std::filesystem::path& fichier,
-                                                                 const std::filesystem::path& programme);
+                                                                 std::string_view contenu,
+                                                                 FichierProgramme& programme);
 
 }  // namespace okapix::platform

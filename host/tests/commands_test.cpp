@@ -35,7 +35,7 @@ const std::vector<CasCommande>& commandes() {
       {"verifier_manifeste_maj_http", {{"url", "https://www.okapix.africa/maj.json"}}},
       {"confirmer_mutations_wifi", {{"op_uuids", "[\"op-1\"]"}}},
       {"telecharger_et_lancer_maj_exe", {{"url", "https://www.okapix.africa/a.exe"}, {"nomFichier", "a.exe"},
-                                         {"sha256Attendu", "00"}}},
+                                         {"sha256Attendu", "00"}, {"manifeste", "{}"}}},
   };
   return cas;
 }
@@ -141,7 +141,7 @@ class Dispatch : public ::testing::Test {
          ouverts.push_back(u);
          return std::optional<std::string>();
        }},
-      okapix::host::options_maj_application("okapix.africa"),
+      okapix::host::options_maj_application(okapix::host::AppConfig{}, std::string("programme non résolu")),
   };
 };
 
@@ -194,7 +194,8 @@ TEST_F(Dispatch, MisesAJourHorsListeRefusees) {
   EXPECT_EQ(manifeste.valeur(), "Destination manifeste non autorisée (UNI-33).");
   const auto telechargement = okapix::host::executer_commande(
       contexte, "telecharger_et_lancer_maj_exe",
-      {{"url", "https://okapix.africa.example/a.exe"}, {"nomFichier", "a.exe"}, {"sha256Attendu", std::string(64, 'a')}});
+      {{"url", "https://okapix.africa.example/a.exe"}, {"nomFichier", "a.exe"}, {"sha256Attendu", std::string(64, 'a')},
+       {"manifeste", "{}"}});
   ASSERT_TRUE(telechargement.est_erreur());
   EXPECT_EQ(telechargement.valeur(), "Destination de téléchargement non autorisée (UNI-33).");
 }

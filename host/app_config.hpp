@@ -3,6 +3,7 @@
 // security policy and the maker's settings (hosts of the web site and of the
 // messaging service).
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -50,9 +51,24 @@ struct AppConfig {
   ReglagesEditeur editeur;
 };
 
-// Policy for the window's pages; with `avec_websockets` it is the copy that
-// index.html carries in its meta element (adds ws://127.0.0.1:* and ws://localhost:*).
-std::string politique_securite(const ReglagesEditeur& editeur, bool avec_websockets);
+// Policy for the window's pages, and the copy index.html carries in its meta
+// element (the one in force in a collaborator's browser). No eval, and no
+// connection beyond the page's own origin and the maker's site.
+std::string politique_securite(const ReglagesEditeur& editeur);
+
+// "okapix://localhost/": the window's own pages, the only ones whose bridge
+// messages are answered.
+std::string prefixe_pages_application();
+
+// The window may show its own pages only; frames may also start from an empty
+// document (printing writes into one). Anything else — another site, a file,
+// a data: page — is refused: external addresses go through ouvrir_url_externe.
+bool navigation_autorisee(std::string_view adresse);
+
+// The folder under Documents where every saved file goes: the product name with
+// only [A-Za-z0-9 _-] kept, trimmed; "OKAPIX" if empty. For the product's ASCII
+// name this is the folder name the page computes too.
+std::string dossier_application(const IdentiteApplication& identite = {});
 
 // The only address prefixes ouvrir_url_externe accepts.
 std::vector<std::string> prefixes_adresses_autorisees(const ReglagesEditeur& editeur);

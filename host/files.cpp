@@ -1,5 +1,6 @@
 #include "host/files.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,16 +44,31 @@ std::optional<std::string> decoder_base64(std::string_view texte) {
   return octets;
 }
 
-Resultat enregistrer_fichier_local(const std::filesystem::path& base_documents, std::string_view dossier_app,
-                                        std::string_view nom_fichier, std::string_view contenu_base64,
-                                        bool ouvrir_apres, const Ouvreurs& ouvreurs) {
-  const std::string dossier_propre = nettoyer_nom_dossier(dossier_app, REPLI_DOSSIER);
+bool extension_permise(std::string_view nom_propre, std::span<const std::string_view> extensions) {
+  const auto point = nom_propre.rfind('.');
+  if (point == std::string_view::npos) return false;
+  const std::string extension = minuscules_ascii(nom_propre.substr(point + 1));
+  return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+bool document_ouvrable(std::string_view nom_propre, std::string_view octets) {
+  if (!extension_permise(nom_propre, EXTENSIONS_OUVRABLES)) return false;
+  const std::string extension = minuscules_ascii(nom_propre.substr(nom_propre.rfind('.') + 1));
+  if (extension == "pdf") return octets.starts_with("%PDF-");
+  // A CSV is UTF-8 text: no NUL byte, nothing a program could be.
+  return octets.find('\0') == std::string_view::npos && utf8_valide(octets) == octets;
+}
+
+Resultat enregistrer_fichier_local(const std::filesystem::path& dossier, std::string_view nom_fichier,
+                                   std::string_view contenu_base64, bool ouvrir_apres, const Ouvreurs& ouvreurs) {
   const std::string nom_propre = nettoyer_nom_dossier(nom_fichier, REPLI_FICHIER);
-  // Decode before touching the disk: bad content creates nothing.
+  // Checked before touching the disk: a refused name or bad content creates nothing.
+  if (!extension_permise(nom_propre, EXTENSIONS_ENREGISTRABLES)) {
+    return Resultat::erreur(std::string(ERREUR_TYPE_FICHIER) + nom_propre + std::string(SUITE_ERREUR_TYPE_FICHIER));
+  }
   const auto octets = decoder_base64(contenu_base64);
   if (!octets) return Resultat::erreur(std::string(ERREUR_BASE64));
 
-  const std::filesystem::path dossier = base_documents / dossier_propre;
   std::error_code ec;
   std::filesystem::create_directories(dossier, ec);
   if (ec) return Resultat::erreur("Création dossier impossible : " + ec.message());
@@ -80,7 +96,7 @@ Resultat enregistrer_fichier_local(const std::filesystem::path& base_documents, 
     return Resultat::erreur("Écriture fichier impossible : " + ec.message());
   }
 
-  if (ouvrir_apres && ouvreurs.fichier) (void)ouvreurs.fichier(cible);
+  if (ouvrir_apres && ouvreurs.fichier && document_ouvrable(nom_propre, *octets)) (void)ouvreurs.fichier(cible);
   return Resultat::texte(utf8_valide(cible.string()));
 }
 

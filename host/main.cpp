@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
         okapix::host::executer_message_differe(commandes, message, std::move(repondre));
       },
       {},
+      okapix::host::navigation_autorisee,
   };
   auto proprietes = proprietes_shell(contexte, options.automation);
   if (mesure) {

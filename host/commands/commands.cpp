@@ -5,6 +5,7 @@
 #include <thread>
 #include <variant>
 
+#include "host/app_config.hpp"
 #include "host/base/texte.hpp"
 #include "host/commands/wifi.hpp"
 
@@ -22,8 +23,9 @@ const std::vector<DefinitionCommande>& definitions() {
       {"enregistrer_fichier_local",
        {{"dossierApp", T::Texte}, {"nomFichier", T::Texte}, {"contenuBase64", T::Texte}, {"ouvrirApres", T::Booleen}},
        [](ContexteCommandes& c, const Json& a) {
+         // The folder is the application's own; the page's `dossierApp` is not trusted to choose it.
          const std::filesystem::path base = c.dossier_documents ? c.dossier_documents() : std::filesystem::path();
-         return enregistrer_fichier_local(base, texte(a, "dossierApp"), texte(a, "nomFichier"),
+         return enregistrer_fichier_local(base / dossier_application(), texte(a, "nomFichier"),
                                           texte(a, "contenuBase64"), a.at("ouvrirApres").get<bool>(), c.ouvreurs);
        }},
       {"ouvrir_url_externe",

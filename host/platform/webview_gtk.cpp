@@ -4,11 +4,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <variant>
 
 #include "host/base/texte.hpp"
 #include "host/platform/folders.hpp"
@@ -23,10 +27,14 @@ struct LibererObjet {
 template <typename T>
 using Objet = std::unique_ptr<T, LibererObjet>;
 
-// Frozen globals the page calls; arguments cross as one JSON text.
-constexpr const char* SCRIPT_PONT = R"JS((() => {
+// Frozen globals the page calls; arguments cross as one JSON text. The launch's
+// secret stays inside this closure: a frame or script that posts to the channel
+// by itself cannot send it, and the host answers only messages that carry it.
+constexpr std::string_view SCRIPT_PONT = R"JS((() => {
+  if (window.top !== window) return;
   const canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.okapix;
   if (!canal) return;
+  const jeton = '@JETON@';
   const envoyer = canal.postMessage.bind(canal);
   const invoke = (commande, args) => {
     let message;
@@ -35,7 +43,7 @@ constexpr const char* SCRIPT_PONT = R"JS((() => {
     } catch (e) {
       return Promise.reject(new Error('Arguments non transmissibles : ' + (e && e.message ? e.message : String(e))));
     }
-    return envoyer(message).then((r) => (r === undefined ? null : r));
+    return envoyer({ jeton, message }).then((r) => (r === undefined ? null : r));
   };
   const definir = (nom, valeur) =>
     Object.defineProperty(window, nom, { value: Object.freeze(valeur), writable: false, configurable: false, enumerable: false });
@@ -43,11 +51,39 @@ constexpr const char* SCRIPT_PONT = R"JS((() => {
   definir('__OKAPIX_INTERNALS__', { invoke });
 })();)JS";
 
+constexpr std::string_view MARQUE_JETON = "@JETON@";
+
+// 128 random bits in hex, new at every launch; nothing when the system has no random source.
+std::optional<std::string> jeton_lancement() {
+  unsigned char octets[16];
+  std::size_t lus = 0;
+  while (lus < sizeof octets) {
+    const ssize_t n = getrandom(octets + lus, sizeof octets - lus, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    lus += static_cast<std::size_t>(n);
+  }
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string jeton;
+  for (const unsigned char o : octets) {
+    jeton.push_back(HEX[o >> 4]);
+    jeton.push_back(HEX[o & 0x0F]);
+  }
+  return jeton;
+}
+
+std::string script_pont(const std::string& jeton) {
+  std::string script(SCRIPT_PONT);
+  script.replace(script.find(MARQUE_JETON), MARQUE_JETON.size(), jeton);
+  return script;
+}
+
 constexpr const char* CANAL = "okapix";
 
 struct EtatShell {
   const ProprietesShell* proprietes = nullptr;
   const RappelsShell* rappels = nullptr;
+  std::string jeton;
   GtkWidget* fenetre = nullptr;
   WebKitWebView* vue = nullptr;
 };
@@ -110,19 +146,36 @@ gboolean repondre_sur_boucle(gpointer donnees) {
   return G_SOURCE_REMOVE;
 }
 
+// The message's text when it comes from the bridge of the window's own page:
+// the page is one of the application's, and the message carries the launch's
+// secret that only the bridge script of the top frame holds.
+std::variant<std::string, const char*> message_du_pont(const EtatShell& etat, JSCValue* message) {
+  const char* page = webkit_web_view_get_uri(etat.vue);
+  if (page == nullptr || !g_str_has_prefix(page, etat.proprietes->prefixe_pages.c_str())) {
+    return "Appel natif refusé : page non autorisée.";
+  }
+  if (!jsc_value_is_object(message)) return "Appel natif refusé : cadre non autorisé.";
+  Objet<JSCValue> jeton(jsc_value_object_get_property(message, "jeton"));
+  std::unique_ptr<char, decltype(&g_free)> jeton_texte(
+      jeton && jsc_value_is_string(jeton.get()) ? jsc_value_to_string(jeton.get()) : nullptr, g_free);
+  if (!jeton_texte || !host::egal_temps_constant(jeton_texte.get(), etat.jeton)) {
+    return "Appel natif refusé : cadre non autorisé.";
+  }
+  Objet<JSCValue> contenu(jsc_value_object_get_property(message, "message"));
+  if (!contenu || !jsc_value_is_string(contenu.get())) return "Appel natif illisible : message JSON invalide.";
+  std::unique_ptr<char, decltype(&g_free)> texte(jsc_value_to_string(contenu.get()), g_free);
+  return std::string(texte ? texte.get() : "");
+}
+
 gboolean recevoir_appel(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reponse,
                         gpointer donnees) {
   auto* etat = static_cast<EtatShell*>(donnees);
-  const char* page = webkit_web_view_get_uri(etat->vue);
-  if (page == nullptr || !g_str_has_prefix(page, etat->proprietes->prefixe_pages.c_str())) {
-    webkit_script_message_reply_return_error_message(reponse, "Appel natif refusé : page non autorisée.");
+  auto lu = message_du_pont(*etat, message);
+  if (const auto* refus = std::get_if<const char*>(&lu)) {
+    webkit_script_message_reply_return_error_message(reponse, *refus);
     return TRUE;
   }
-  if (!jsc_value_is_string(message)) {
-    webkit_script_message_reply_return_error_message(reponse, "Appel natif illisible : message JSON invalide.");
-    return TRUE;
-  }
-  std::unique_ptr<char, decltype(&g_free)> texte(jsc_value_to_string(message), g_free);
+  const std::string& texte = std::get<std::string>(lu);
   if (!etat->rappels->message) {
     webkit_script_message_reply_return_error_message(reponse, "Appel natif indisponible.");
     return TRUE;
@@ -130,7 +183,7 @@ gboolean recevoir_appel(WebKitUserContentManager*, JSCValue* message, WebKitScri
   // The reply is kept until the answer comes, possibly from a worker thread.
   webkit_script_message_reply_ref(reponse);
   auto* contexte_js = static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(message)));
-  etat->rappels->message(texte ? texte.get() : "", [reponse, contexte_js](host::Resultat resultat) {
+  etat->rappels->message(texte, [reponse, contexte_js](host::Resultat resultat) {
     g_idle_add(repondre_sur_boucle, new ReponseDifferee{reponse, contexte_js, std::move(resultat)});
   });
   return TRUE;
@@ -180,9 +233,38 @@ void chargement_change(WebKitWebView*, WebKitLoadEvent evenement, gpointer donne
   if (evenement == WEBKIT_LOAD_FINISHED) signaler(*static_cast<const EtatShell*>(donnees), EtapeFenetre::PageChargee);
 }
 
-void ajouter_script(WebKitUserContentManager* contenu, const char* source) {
-  WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+bool navigation_permise(const EtatShell& etat, const char* adresse) {
+  if (adresse == nullptr) return false;
+  if (etat.rappels->navigation) return etat.rappels->navigation(adresse);
+  return g_str_has_prefix(adresse, etat.proprietes->prefixe_pages.c_str());
+}
+
+// The view never leaves the application's pages and never opens a window of its own.
+gboolean decider_politique(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                           gpointer donnees) {
+  const auto* etat = static_cast<const EtatShell*>(donnees);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* requete = action ? webkit_navigation_action_get_request(action) : nullptr;
+    if (!navigation_permise(*etat, requete ? webkit_uri_request_get_uri(requete) : nullptr)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// Injected at document start in the top frame, and only into pages under `prefixe`.
+void ajouter_script(WebKitUserContentManager* contenu, const std::string& source, const std::string& prefixe) {
+  const std::string motif = prefixe + "*";
+  const char* const liste[] = {motif.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, liste, nullptr);
   webkit_user_content_manager_add_script(contenu, script);
   webkit_user_script_unref(script);
 }
@@ -222,6 +304,13 @@ std::variant<int, std::string> lancer_fenetre(const ProprietesShell& proprietes,
   const guint source_term = g_unix_signal_add(SIGTERM, fermer_sur_signal, &etat);
   etat.proprietes = &proprietes;
   etat.rappels = &rappels;
+  if (auto jeton = jeton_lancement()) {
+    etat.jeton = std::move(*jeton);
+  } else {
+    g_source_remove(source_int);
+    g_source_remove(source_term);
+    return std::string("source d'aléa du système indisponible");
+  }
 
   const std::filesystem::path donnees = dossier_donnees_webview();
   const std::string dossier_donnees = (donnees / "donnees").string();
@@ -247,8 +336,8 @@ std::variant<int, std::string> lancer_fenetre(const ProprietesShell& proprietes,
     return std::string("canal de commandes natives indisponible");
   }
   g_signal_connect(contenu.get(), "script-message-with-reply-received::okapix", G_CALLBACK(recevoir_appel), &etat);
-  ajouter_script(contenu.get(), SCRIPT_PONT);
-  if (!proprietes.script_page.empty()) ajouter_script(contenu.get(), proprietes.script_page.c_str());
+  ajouter_script(contenu.get(), script_pont(etat.jeton), proprietes.prefixe_pages);
+  if (!proprietes.script_page.empty()) ajouter_script(contenu.get(), proprietes.script_page, proprietes.prefixe_pages);
 
   auto* vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte_web.get(),
                                            "user-content-manager", contenu.get(), "is-controlled-by-automation",
@@ -272,6 +361,7 @@ std::variant<int, std::string> lancer_fenetre(const ProprietesShell& proprietes,
 
   g_signal_connect(fenetre, "destroy", G_CALLBACK(fenetre_detruite), &etat);
   g_signal_connect(vue, "close", G_CALLBACK(vue_fermee), &etat);
+  g_signal_connect(vue, "decide-policy", G_CALLBACK(decider_politique), &etat);
   if (rappels.etape) {
     g_signal_connect(fenetre, "map-event", G_CALLBACK(fenetre_affichee), &etat);
     g_signal_connect(vue, "load-changed", G_CALLBACK(chargement_change), &etat);

@@ -27,7 +27,7 @@ struct ProprietesShell {
   bool visible = true;
   std::string schema;              // custom scheme of the pages, e.g. "okapix"
   std::string adresse_page;        // first page loaded
-  std::string prefixe_pages;       // the only pages whose messages are answered
+  std::string prefixe_pages;       // the only pages that get the bridge and whose messages are answered
   std::string politique_securite;  // sent with every page of the scheme
   std::string chemin_icone;        // path of the window icon on the scheme
   bool automation = false;         // let WebKitWebDriver drive the window
@@ -51,6 +51,9 @@ struct RappelsShell {
   std::function<void(std::string_view message, std::function<void(host::Resultat)> repondre)> message;
   // Optional: the window is on screen; the first page and its resources are loaded.
   std::function<void(EtapeFenetre)> etape;
+  // Whether the view may load this address, in its page or in a frame. Unset,
+  // only the pages under `prefixe_pages` may be shown. New windows are never opened.
+  std::function<bool(std::string_view adresse)> navigation;
 };
 
 // Runs the window until it is closed (or SIGINT/SIGTERM arrives). Answers the

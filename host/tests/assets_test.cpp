@@ -80,18 +80,14 @@ TEST(TypeContenu, SelonLExtension) {
   }
 }
 
-// The page carries the window's policy in its meta element, plus the WebSocket origins.
+// The page carries the window's policy in its meta element.
 TEST(PolitiqueSecurite, MetaDeIndexIdentique) {
   const auto index = okapix::host::lire_ressource("/index.html");
   ASSERT_TRUE(index.has_value());
   std::smatch m;
   const std::regex meta(R"re(http-equiv="Content-Security-Policy"\s+content="([^"]*)")re");
   ASSERT_TRUE(std::regex_search(*index, m, meta));
-  const okapix::host::ReglagesEditeur editeur;
-  EXPECT_EQ(m[1].str(), okapix::host::politique_securite(editeur, true));
-  const std::string fenetre = okapix::host::politique_securite(editeur, false);
-  EXPECT_FALSE((fenetre.find("ws://") != std::string::npos));
-  EXPECT_TRUE((fenetre.find(" https://okapix.africa https://www.okapix.africa ") != std::string::npos));
+  EXPECT_EQ(m[1].str(), okapix::host::politique_securite(okapix::host::ReglagesEditeur{}));
 }
 
 TEST(ContexteApplication, FenetreEtPage) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -155,6 +157,35 @@ TEST_F(Dispatch, MessageDuPontVersEnregistrement) {
   std::ifstream f(chemin, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "ABC");
   EXPECT_EQ(ouverts, std::vector<std::string>{chemin.string()});
+}
+
+// Whatever folder the page names, the file lands in the application's own folder.
+TEST_F(Dispatch, DossierFixeParLHote) {
+  for (const char* demande : {"OKAPIX Folkora Pro", "../..", "Autre dossier", "", "/tmp"}) {
+    const auto r = okapix::host::executer_commande(
+        contexte, "enregistrer_fichier_local",
+        {{"dossierApp", demande}, {"nomFichier", "x.json"}, {"contenuBase64", "e30="}, {"ouvrirApres", false}});
+    ASSERT_TRUE(r.est_texte()) << demande << " : " << r.valeur();
+    EXPECT_EQ(r.valeur(), (documents.chemin() / "OKAPIX Folkora Pro" / "x.json").string()) << demande;
+  }
+  std::vector<std::string> contenu;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(documents.chemin())) {
+    contenu.push_back(std::filesystem::relative(e.path(), documents.chemin()).string());
+  }
+  std::sort(contenu.begin(), contenu.end());
+  EXPECT_EQ(contenu, (std::vector<std::string>{"OKAPIX Folkora Pro", "OKAPIX Folkora Pro/x.json"}));
+  EXPECT_TRUE(ouverts.empty());
+}
+
+TEST_F(Dispatch, TypeDeFichierRefuseAvantLeDisque) {
+  const auto r = okapix::host::executer_commande(
+      contexte, "enregistrer_fichier_local",
+      {{"dossierApp", "OKAPIX Folkora Pro"}, {"nomFichier", "maj.exe"}, {"contenuBase64", "TVo="}, {"ouvrirApres", true}});
+  ASSERT_TRUE(r.est_erreur());
+  EXPECT_EQ(r.valeur(),
+            "Type de fichier non autorisé : « maj.exe ». Seuls les fichiers .pdf, .csv et .json peuvent être enregistrés.");
+  EXPECT_TRUE(std::filesystem::is_empty(documents.chemin()));
+  EXPECT_TRUE(ouverts.empty());
 }
 
 TEST_F(Dispatch, RefusAvantToutGestionnaire) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/app_config.hpp"
+#include "host/base/texte.hpp"
 #include "host/files.hpp"
 #include "host/platform/folders.hpp"
 #include "host/tests/temp_dir.hpp"
@@ -23,6 +26,22 @@ using okapix::tests::DossierTemporaire;
 std::string lire(const fs::path& chemin) {
   std::ifstream f(chemin, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// Standard Base64 with padding, to hand exact bytes to the command.
+std::string base64(const std::string& octets) {
+  static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string texte;
+  for (std::size_t i = 0; i < octets.size(); i += 3) {
+    std::uint32_t v = static_cast<unsigned char>(octets[i]) << 16;
+    if (i + 1 < octets.size()) v |= static_cast<unsigned char>(octets[i + 1]) << 8;
+    if (i + 2 < octets.size()) v |= static_cast<unsigned char>(octets[i + 2]);
+    texte.push_back(ALPHABET[v >> 18]);
+    texte.push_back(ALPHABET[(v >> 12) & 63]);
+    texte.push_back(i + 1 < octets.size() ? ALPHABET[(v >> 6) & 63] : '=');
+    texte.push_back(i + 2 < octets.size() ? ALPHABET[v & 63] : '=');
+  }
+  return texte;
 }
 
 // Opens nothing; remembers what it was asked to open.
@@ -93,8 +112,8 @@ TEST_F(EnvironnementDossiers, UserprofilePuisLocalappdata) {
 
   // Saving with USERPROFILE unset lands directly in LOCALAPPDATA/<app folder>.
   OuvreurEspion espion;
-  const auto r = enregistrer_fichier_local(okapix::platform::dossier_documents(), "OKAPIX Folkora Pro", "a.csv",
-                                           "QUJD", false, espion.ouvreurs());
+  const fs::path dossier = okapix::platform::dossier_documents() / okapix::host::dossier_application();
+  const auto r = enregistrer_fichier_local(dossier, "a.csv", "QUJD", false, espion.ouvreurs());
   ASSERT_TRUE(r.est_texte()) << r.valeur();
   EXPECT_EQ(r.valeur(), (local.chemin() / "OKAPIX Folkora Pro" / "a.csv").string());
   EXPECT_EQ(lire(local.chemin() / "OKAPIX Folkora Pro" / "a.csv"), "ABC");
@@ -109,18 +128,35 @@ TEST(DossierDonneesWebview, SuitOkapixDataDir) {
   else unsetenv("OKAPIX_DATA_DIR");
 }
 
+// The folder every saved file goes to, as the command handler builds it.
+fs::path dossier_app(const DossierTemporaire& base) { return base.chemin() / "OKAPIX Folkora Pro"; }
+
+TEST(DossierApplication, NomDuProduitSansCaracteresInterdits) {
+  struct Cas {
+    const char* nom;
+    const char* dossier;
+  };
+  for (const auto& c : {Cas{"OKAPIX Folkora Pro", "OKAPIX Folkora Pro"}, Cas{"  Ca-va_1 ", "Ca-va_1"},
+                        Cas{"Rapport/2026: final.pdf", "Rapport2026 finalpdf"}, Cas{"../..", "OKAPIX"},
+                        Cas{"!!! ???", "OKAPIX"}, Cas{"", "OKAPIX"}}) {
+    okapix::host::IdentiteApplication identite;
+    identite.nom = c.nom;
+    EXPECT_EQ(okapix::host::dossier_application(identite), c.dossier) << c.nom;
+  }
+  EXPECT_EQ(okapix::host::dossier_application(), "OKAPIX Folkora Pro");
+}
+
 TEST(EnregistrerFichierLocal, EcritPuisRemplace) {
   DossierTemporaire base;
   OuvreurEspion espion;
-  const auto premier = enregistrer_fichier_local(base.chemin(), "OKAPIX Folkora Pro", "Rapport été.pdf",
-                                                 "QUJD", false, espion.ouvreurs());
+  const auto premier =
+      enregistrer_fichier_local(dossier_app(base), "Rapport été.pdf", "QUJD", false, espion.ouvreurs());
   ASSERT_TRUE(premier.est_texte()) << premier.valeur();
-  const fs::path attendu = base.chemin() / "OKAPIX Folkora Pro" / "Rapport _t_.pdf";
+  const fs::path attendu = dossier_app(base) / "Rapport _t_.pdf";
   EXPECT_EQ(premier.valeur(), attendu.string());
   EXPECT_EQ(lire(attendu), "ABC");
 
-  const auto second = enregistrer_fichier_local(base.chemin(), "OKAPIX Folkora Pro", "Rapport été.pdf", "QUI",
-                                                false, espion.ouvreurs());
+  const auto second = enregistrer_fichier_local(dossier_app(base), "Rapport été.pdf", "QUI", false, espion.ouvreurs());
   ASSERT_TRUE(second.est_texte());
   EXPECT_EQ(lire(attendu), "AB");
   // Only the file itself: no temporary left beside it.
@@ -131,20 +167,55 @@ TEST(EnregistrerFichierLocal, EcritPuisRemplace) {
 TEST(EnregistrerFichierLocal, NomsHostilesRestentDansLeDossier) {
   DossierTemporaire base;
   OuvreurEspion espion;
-  const auto r = enregistrer_fichier_local(base.chemin(), "../..", "../../x.pdf", "QUJD", false, espion.ouvreurs());
-  ASSERT_TRUE(r.est_texte()) << r.valeur();
-  EXPECT_EQ(r.valeur(), (base.chemin() / "_" / "document-okapix.pdf").string());
-  EXPECT_EQ(lire(base.chemin() / "_" / "document-okapix.pdf"), "ABC");
+  for (const char* nom : {"../../x.pdf", "", " . . ", "..", "/etc/passwd.pdf"}) {
+    const auto r = enregistrer_fichier_local(dossier_app(base), nom, "QUJD", false, espion.ouvreurs());
+    ASSERT_TRUE(r.est_texte()) << nom << " : " << r.valeur();
+    EXPECT_TRUE(fs::path(r.valeur()).parent_path() == dossier_app(base)) << nom << " -> " << r.valeur();
+  }
+  EXPECT_EQ(lire(dossier_app(base) / "document-okapix.pdf"), "ABC");
+  EXPECT_EQ(lire(dossier_app(base) / "_etc_passwd.pdf"), "ABC");
+  // Nothing beside the application's folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(base.chemin()), fs::directory_iterator()), 1);
+}
+
+// Only the kinds of file the application writes; the check is on the cleaned name.
+TEST(EnregistrerFichierLocal, SeulesLesExtensionsDeLApplication) {
+  struct Cas {
+    const char* nom;
+    const char* enregistre;  // the saved name, nullptr when refused
+  };
+  for (const auto& c : {Cas{"a.pdf", "a.pdf"}, Cas{"B.PDF", "B.PDF"}, Cas{"module3-02-12-2026.csv", "module3-02-12-2026.csv"},
+                        Cas{"fkr-sauvegarde-1.okapix.json", "fkr-sauvegarde-1.okapix.json"},
+                        Cas{"sync-fkr-1.json", "sync-fkr-1.json"}, Cas{" c.Csv ", "c.Csv"},
+                        Cas{"", "document-okapix.pdf"}, Cas{"x.exe", nullptr}, Cas{"x.pdf.exe", nullptr},
+                        Cas{"lanceur.sh", nullptr}, Cas{"a.desktop", nullptr}, Cas{"page.html", nullptr},
+                        Cas{"script.js", nullptr}, Cas{"donnees.bin", nullptr}, Cas{"sans-extension", nullptr},
+                        Cas{"pdf", nullptr}, Cas{"x.pdf ", "x.pdf"}, Cas{"x.pdf\n.sh", nullptr},
+                        Cas{"x.csv/", nullptr}}) {
+    DossierTemporaire base;
+    OuvreurEspion espion;
+    const auto r = enregistrer_fichier_local(dossier_app(base), c.nom, "QUJD", true, espion.ouvreurs());
+    if (c.enregistre != nullptr) {
+      ASSERT_TRUE(r.est_texte()) << c.nom << " : " << r.valeur();
+      EXPECT_EQ(r.valeur(), (dossier_app(base) / c.enregistre).string());
+      continue;
+    }
+    ASSERT_TRUE(r.est_erreur()) << c.nom;
+    const std::string propre = okapix::host::nettoyer_nom_dossier(c.nom, okapix::host::REPLI_FICHIER);
+    EXPECT_EQ(r.valeur(), "Type de fichier non autorisé : « " + propre +
+                              " ». Seuls les fichiers .pdf, .csv et .json peuvent être enregistrés.");
+    EXPECT_FALSE(fs::exists(dossier_app(base))) << c.nom;
+    EXPECT_TRUE(espion.fichiers.empty()) << c.nom;
+  }
 }
 
 TEST(EnregistrerFichierLocal, Base64InvalideNeCreeRien) {
   DossierTemporaire base;
   OuvreurEspion espion;
-  const auto r = enregistrer_fichier_local(base.chemin(), "OKAPIX Folkora Pro", "a.pdf", "QU JD", true,
-                                           espion.ouvreurs());
+  const auto r = enregistrer_fichier_local(dossier_app(base), "a.pdf", "QU JD", true, espion.ouvreurs());
   ASSERT_TRUE(r.est_erreur());
   EXPECT_EQ(r.valeur(), "Caractère base64 invalide");
-  EXPECT_FALSE(fs::exists(base.chemin() / "OKAPIX Folkora Pro"));
+  EXPECT_FALSE(fs::exists(dossier_app(base)));
   EXPECT_TRUE(espion.fichiers.empty());
 }
 
@@ -153,29 +224,63 @@ TEST(EnregistrerFichierLocal, ErreursDuSysteme) {
   OuvreurEspion espion;
   // A plain file where the base folder should be: the folder cannot be created.
   std::ofstream(base.chemin() / "fichier") << "x";
-  const auto dossier = enregistrer_fichier_local(base.chemin() / "fichier", "App", "a.pdf", "QUJD", false,
-                                                 espion.ouvreurs());
+  const auto dossier =
+      enregistrer_fichier_local(base.chemin() / "fichier" / "App", "a.pdf", "QUJD", false, espion.ouvreurs());
   ASSERT_TRUE(dossier.est_erreur());
   EXPECT_TRUE(dossier.valeur().starts_with("Création dossier impossible : ")) << dossier.valeur();
   EXPECT_GT(dossier.valeur().size(), std::string("Création dossier impossible : ").size());
 
   // A folder under the target name: the file cannot replace it.
   fs::create_directories(base.chemin() / "App" / "b.pdf");
-  const auto ecriture = enregistrer_fichier_local(base.chemin(), "App", "b.pdf", "QUJD", false, espion.ouvreurs());
+  const auto ecriture = enregistrer_fichier_local(base.chemin() / "App", "b.pdf", "QUJD", false, espion.ouvreurs());
   ASSERT_TRUE(ecriture.est_erreur());
   EXPECT_TRUE(ecriture.valeur().starts_with("Écriture fichier impossible : ")) << ecriture.valeur();
   EXPECT_TRUE(fs::is_directory(base.chemin() / "App" / "b.pdf"));
 }
 
-TEST(EnregistrerFichierLocal, OuvreApresSiDemandeEtIgnoreLEchec) {
+// "Open after saving" hands over only a real document of a readable kind, and a
+// failure of the program that opens it is not the save's failure.
+TEST(EnregistrerFichierLocal, OuvreApresSeulementUnDocument) {
+  struct Cas {
+    const char* nom;
+    std::string octets;
+    bool ouvert;
+  };
+  const std::vector<Cas> cas{
+      {"r.pdf", "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj", true},
+      {"R.PDF", "%PDF-1.4", true},
+      {"m.csv", "\xef\xbb\xbf" "Code;Montant\r\nA-1;250000", true},
+      {"vide.csv", "", true},
+      // Named like a document, but not one: saved, never handed to a program.
+      {"faux.pdf", "#!/bin/sh\nrm -rf ~\n", false},
+      {"faux.pdf", "\x7f" "ELF\x02\x01\x01", false},
+      {"binaire.csv", std::string("MZ\x90\x00\x03", 5), false},
+      {"latin1.csv", "caf\xe9", false},
+      // Data files are saved for the application, not opened.
+      {"sync-fkr-1.json", "{}", false},
+  };
+  for (const auto& c : cas) {
+    DossierTemporaire base;
+    OuvreurEspion espion;
+    espion.erreur = "aucune application";
+    const auto r = enregistrer_fichier_local(dossier_app(base), c.nom, base64(c.octets), true,
+                                             espion.ouvreurs());
+    ASSERT_TRUE(r.est_texte()) << c.nom << " : " << r.valeur();
+    EXPECT_EQ(lire(r.valeur()), c.octets) << c.nom;
+    if (c.ouvert) {
+      EXPECT_EQ(espion.fichiers, std::vector<fs::path>{fs::path(r.valeur())}) << c.nom;
+    } else {
+      EXPECT_TRUE(espion.fichiers.empty()) << c.nom;
+    }
+  }
+
+  // Not asked: nothing opened, even for a document.
   DossierTemporaire base;
   OuvreurEspion espion;
-  espion.erreur = "aucune application";
-  const auto r = enregistrer_fichier_local(base.chemin(), "OKAPIX Folkora Pro", "c.csv", "QUJD", true,
-                                           espion.ouvreurs());
-  ASSERT_TRUE(r.est_texte()) << r.valeur();
-  ASSERT_EQ(espion.fichiers.size(), 1u);
-  EXPECT_EQ(espion.fichiers[0], base.chemin() / "OKAPIX Folkora Pro" / "c.csv");
+  ASSERT_TRUE(enregistrer_fichier_local(dossier_app(base), "r.pdf", base64("%PDF-1.7"), false,
+                                        espion.ouvreurs())
+                  .est_texte());
+  EXPECT_TRUE(espion.fichiers.empty());
 }
 
 }  // namespace

@@ -82,10 +82,10 @@ export function useDocumentsModule(
         onPartager={
           unique && ouvert.type !== 'vierge'
             ? async () => {
-                await envoyerWhatsApp(
+                const r = await envoyerWhatsApp(
                   resumeWhatsApp(module, unique, structure.nomOrganisme, structure.devise),
                 );
-                return MESSAGE_RESUME_WHATSAPP;
+                return r.ok ? MESSAGE_RESUME_WHATSAPP : r.message;
               }
             : undefined
         }

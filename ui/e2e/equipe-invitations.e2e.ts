@@ -263,38 +263,53 @@ async function creerAwaRefuse(page: Page) {
 test.describe('team screen on the desktop', () => {
   test.use({ viewport: TAILLES.bureau });
 
-  test('"Envoyer sur WhatsApp" opens the chat through the native external-link command', async ({ page }) => {
-    // A stand-in for the desktop host's bridge that records the commands it receives.
-    await page.addInitScript(() => {
-      const appels: [string, unknown][] = [];
-      Object.assign(window, {
-        __appels: appels,
-        __OKAPIX__: {
-          core: {
-            invoke: (commande: string, args: unknown) => {
-              appels.push([commande, args]);
-              return Promise.resolve(null);
+  // The native external-link command opens the chat, or says why it could not: the
+  // desktop window opens no tab of its own to hide a refusal behind.
+  for (const cas of [
+    {
+      nom: 'opens the chat through the native external-link command',
+      refus: null,
+      attendu: "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.",
+    },
+    {
+      nom: 'reports why when the native command cannot open it',
+      refus: 'Ouverture externe impossible : aucune application pour https',
+      attendu: "WhatsApp n'a pas pu être ouvert : Ouverture externe impossible : aucune application pour https",
+    },
+  ]) {
+    test(`"Envoyer sur WhatsApp" ${cas.nom}`, async ({ page }) => {
+      // A stand-in for the desktop host's bridge that records the commands it receives.
+      await page.addInitScript((refus) => {
+        const appels: [string, unknown][] = [];
+        Object.assign(window, {
+          __appels: appels,
+          __OKAPIX__: {
+            core: {
+              invoke: (commande: string, args: unknown) => {
+                appels.push([commande, args]);
+                return commande === 'ouvrir_url_externe' && refus !== null
+                  ? Promise.reject(new Error(refus))
+                  : Promise.resolve(null);
+              },
             },
           },
-        },
-      });
+        });
+      }, cas.refus);
+      await creerProprietaire(page);
+      await ouvrirEquipe(page);
+      await creerAwa(page);
+      const texte = await page.getByRole('region', { name: "Message d'invitation" }).innerText();
+      await page.getByRole('button', { name: 'Envoyer sur WhatsApp' }).click();
+      await expect(cas.refus === null ? info(page) : refus(page)).toHaveText(cas.attendu);
+      const appels = await page.evaluate(() => (window as unknown as { __appels: [string, { url: string }][] }).__appels);
+      const ouvertures = appels.filter(([c]) => c === 'ouvrir_url_externe');
+      expect(ouvertures).toHaveLength(1);
+      const adresse = new URL(ouvertures[0][1].url);
+      expect(`${adresse.origin}${adresse.pathname}`).toBe('https://wa.me/242061234567');
+      expect(adresse.searchParams.get('text')).toBe(texte);
+      expect(ouvertures[0][1].url).not.toMatch(/[ '()!*\n]/);
     });
-    await creerProprietaire(page);
-    await ouvrirEquipe(page);
-    await creerAwa(page);
-    const texte = await page.getByRole('region', { name: "Message d'invitation" }).innerText();
-    await page.getByRole('button', { name: 'Envoyer sur WhatsApp' }).click();
-    await expect(info(page)).toHaveText(
-      "WhatsApp s'est ouvert avec votre message : appuyez sur Envoyer dans WhatsApp.",
-    );
-    const appels = await page.evaluate(() => (window as unknown as { __appels: [string, { url: string }][] }).__appels);
-    const ouvertures = appels.filter(([c]) => c === 'ouvrir_url_externe');
-    expect(ouvertures).toHaveLength(1);
-    const adresse = new URL(ouvertures[0][1].url);
-    expect(`${adresse.origin}${adresse.pathname}`).toBe('https://wa.me/242061234567');
-    expect(adresse.searchParams.get('text')).toBe(texte);
-    expect(ouvertures[0][1].url).not.toMatch(/[ '()!*\n]/);
-  });
+  }
 
   test('after revocation the account cannot sign in; reactivated, it signs in with the same PIN', async ({ page }) => {
     await creerProprietaire(page);

@@ -27,6 +27,8 @@ test('exporting then importing the file doubles the records', async ({ page }, i
   const lignes = octets.toString('utf8').slice(1).split('\r\n');
   expect(lignes).toHaveLength(4);
   expect(lignes[0].split(';')).toHaveLength(9);
+  // The phone numbers begin with "+": a spreadsheet would read them as formulas.
+  for (const ligne of lignes.slice(1)) expect(ligne.split(';')[4]).toMatch(/^'\+242 /);
 
   await page.getByRole('button', { name: 'Fermer' }).click();
   await page.locator('input[type=file]').setInputFiles(chemin);
@@ -36,6 +38,11 @@ test('exporting then importing the file doubles the records', async ({ page }, i
   expect(enregistrements).toHaveLength(6);
   const importes = enregistrements.filter((e) => e.est_exemple === false);
   expect(importes.map((e) => e.matricule_membre).sort()).toEqual(['ART-FKR-01', 'ART-FKR-02', 'ART-FKR-03']);
+  // The apostrophe written for the spreadsheet is gone again: every text comes back exactly.
+  const exemples = enregistrements.filter((e) => e.est_exemple === true);
+  const textes = (l: Record<string, unknown>[]) =>
+    l.map((e) => [e.matricule_membre, e.telephone_membre, e.observations].join('|')).sort();
+  expect(textes(importes)).toEqual(textes(exemples));
   expect(importes.every((e) => e.version_enregistrement === 1 && typeof e.defraiement_sortie === 'number')).toBe(true);
   const journal = await lireTable<{ action: string }>(page, 'journal');
   expect(journal.filter((e) => e.action === 'CREATION')).toHaveLength(3);

@@ -44,7 +44,7 @@ describe('construireCsv', () => {
       "Matricule troupe;Date d'entrée;Nom & Prénom de l'artiste;Pupitre / Spécialité;Téléphone / Quartier;Taille tenue / Pagne;Quote-part par sortie;Statut;Danses maîtrisées & contact familial",
     );
     expect(lignes[1]).toBe(
-      "ART-FKR-01;12/01/2025;M. Roch Bikindou;Maître batteur Ngoma / Tam-tam;+242 06 111 22 33 · Bacongo;Taille L;15000;Titulaire défrayé;Chef d'orchestre percussions · Dirige les appels rythmiques d'entrée des mariés.",
+      "ART-FKR-01;12/01/2025;M. Roch Bikindou;Maître batteur Ngoma / Tam-tam;'+242 06 111 22 33 · Bacongo;Taille L;15000;Titulaire défrayé;Chef d'orchestre percussions · Dirige les appels rythmiques d'entrée des mariés.",
     );
   });
 
@@ -57,6 +57,74 @@ describe('construireCsv', () => {
   it('writes the computed field of module 5 as digits', () => {
     const ligne = construireCsv(M5, exemples(M5)).split('\r\n')[3];
     expect(ligne.split(';').slice(5, 8)).toEqual(['350000', '175000', '175000']);
+  });
+});
+
+// Records come from collaborators too: a text a spreadsheet would run as a formula is
+// written behind an apostrophe, and the import takes exactly that apostrophe away again.
+describe('formula cells', () => {
+  // One cell of an exported module 5 line as written, quotes included.
+  const cellule = (cle: string, valeur: unknown) => {
+    const ligne = construireCsv(M5, [{ [cle]: valeur }]).split('\r\n')[1];
+    const brutes = ligne.match(/("(?:[^"]|"")*"|[^;"]*)(?:;|$)/g) ?? [];
+    return brutes[M5.champs.findIndex((c) => c.cle === cle)].replace(/;$/, '');
+  };
+
+  it.each([
+    ['=1+1', "'=1+1"],
+    ['+242 06 111 22 33', "'+242 06 111 22 33"],
+    ['-10 % de remise', "'-10 % de remise"],
+    ['@SOMME(A1:A9)', "'@SOMME(A1:A9)"],
+    ['\tcmd', "'\tcmd"],
+    ['\r=1', `"'\r=1"`],
+    ['=HYPERLINK("https://exemple.test";"ici")', `"'=HYPERLINK(""https://exemple.test"";""ici"")"`],
+    ["'=1+1", "''=1+1"],
+    ["''@x", "'''@x"],
+    ["'déjà cité", "'déjà cité"],
+    ['Bakala = chef', 'Bakala = chef'],
+    [' =1', ' =1'],
+    ['', ''],
+  ])('text %j is written as %s', (valeur, attendu) => {
+    expect(cellule('tiers_concerne', valeur)).toBe(attendu);
+    expect(cellule('observations', valeur)).toBe(attendu);
+  });
+
+  it.each([
+    ['montant_attendu', -3, '-3'],
+    ['montant_attendu', '-3', '-3'],
+    ['montant_verse', '-2500,50', '-2500,50'],
+    ['reste_a_payer', 0, '0'],
+    ['date_reglement', '02/12/2026', '02/12/2026'],
+    // Not a number, whatever the field says: neutralised like any text.
+    ['montant_attendu', '=1+1', "'=1+1"],
+    ['montant_attendu', '-1+2', "'-1+2"],
+    ['date_reglement', '=AUJOURDHUI()', "'=AUJOURDHUI()"],
+  ])('%s holding %j is written as %s', (cle, valeur, attendu) => {
+    expect(cellule(cle, valeur)).toBe(attendu);
+  });
+
+  it('reads every text back exactly after an export', () => {
+    const textes = ['=1+1', '+242 06', '-x', '@y', '\tz', "'=1", "''+2", "'simple", 'a;=b', '="x";-', 'normal'];
+    const fiches = textes.map((t, i) =>
+      stocke(M5, { tiers_concerne: t, observations: t, date_reglement: '02/12/2026', montant_attendu: -100 * (i + 1) }, `f${i}`),
+    );
+    const lecture = lireCsv(M5, construireCsv(M5, fiches), new Date(2026, 11, 2));
+    expect(lecture.ok).toBe(true);
+    if (!lecture.ok) return;
+    expect(lecture.enregistrements.map((e) => [e.tiers_concerne, e.observations, e.montant_attendu])).toEqual(
+      textes.map((t, i) => [t, t, -100 * (i + 1)]),
+    );
+  });
+
+  it('takes one apostrophe off an imported formula cell and leaves other apostrophes', () => {
+    const texte = "tiers_concerne;observations;montant_attendu\n'=1+1;'l'avance;-500\n''@x;'-;'12";
+    const lecture = lireCsv(M5, texte, new Date(2026, 11, 2));
+    expect(
+      lecture.ok && lecture.enregistrements.map((e) => [e.tiers_concerne, e.observations, e.montant_attendu]),
+    ).toEqual([
+      ['=1+1', "'l'avance", -500],
+      ["'@x", '-', 0],
+    ]);
   });
 });
 

@@ -1,6 +1,6 @@
 // CSV export and import of a module's records: UTF-8 with byte order mark, ";" separator,
 // CR LF lines. Import creates one new record per data line through the form's save path.
-import type { DefinitionModule, EnregistrementModule, ValeursEnregistrement } from './catalogue';
+import type { DefinitionChamp, DefinitionModule, EnregistrementModule, ValeursEnregistrement } from './catalogue';
 import { calculerChamps, valeurInitiale } from './catalogue';
 import { aujourdhui } from './dates';
 import { lireNombre } from './money';
@@ -19,6 +19,42 @@ export function celluleCsv(valeur: unknown): string {
   return /[;"\r\n]/.test(texte) ? `"${texte.replace(/"/g, '""')}"` : texte;
 }
 
+/** Amounts, counts and computed amounts: read back as numbers, never as text. */
+function estChampNombre(champ: DefinitionChamp): boolean {
+  return champ.type === 'montant' || champ.type === 'entier' || champ.type === 'calcule';
+}
+
+const NOMBRE_SIMPLE = /^-?\d+(?:[.,]\d+)?$/;
+
+// A spreadsheet runs a cell that begins with one of these as a formula. Leading
+// apostrophes count too, so that the one added on export is the only one removed
+// on import and a value that itself begins with "'=" comes back whole.
+const DEBUT_FORMULE = /^'*[=+\-@\t\r]/;
+
+/**
+ * A text value as exported: with a leading apostrophe when a spreadsheet would read it
+ * as a formula (records come from collaborators too, so they are not trusted).
+ */
+export function neutraliserFormule(texte: string): string {
+  return DEBUT_FORMULE.test(texte) ? `'${texte}` : texte;
+}
+
+/** The inverse of `neutraliserFormule`, applied to imported text cells. */
+export function restaurerFormule(cellule: string): string {
+  return cellule.startsWith("'") && DEBUT_FORMULE.test(cellule) ? cellule.slice(1) : cellule;
+}
+
+/**
+ * A record's value as written. Numbers and dates are written as they are (a negative amount
+ * stays -3); any other text that a spreadsheet would run is neutralised, whatever the field
+ * claims to hold.
+ */
+function valeurExportee(champ: DefinitionChamp, valeur: unknown): unknown {
+  if (typeof valeur !== 'string') return valeur;
+  if (estChampNombre(champ) && NOMBRE_SIMPLE.test(valeur)) return valeur;
+  return neutraliserFormule(valeur);
+}
+
 /** The exported text: labels header then one line per record, every field in form order. */
 export function construireCsv(
   module: DefinitionModule,
@@ -26,7 +62,7 @@ export function construireCsv(
 ): string {
   const lignes = [module.champs.map((c) => celluleCsv(c.libelle)).join(';')];
   for (const e of enregistrements) {
-    lignes.push(module.champs.map((c) => celluleCsv(e[c.cle])).join(';'));
+    lignes.push(module.champs.map((c) => celluleCsv(valeurExportee(c, e[c.cle]))).join(';'));
   }
   return BOM + lignes.join('\r\n');
 }
@@ -102,7 +138,7 @@ function lignesEnregistrements(module: DefinitionModule, texte: string, maintena
       if (!champ || colonne >= cellules.length) return;
       const cellule = cellules[colonne];
       valeurs[champ.cle] =
-        champ.type === 'entier' || champ.type === 'montant' ? lireNombreCsv(cellule) : cellule;
+        champ.type === 'entier' || champ.type === 'montant' ? lireNombreCsv(cellule) : restaurerFormule(cellule);
     });
     const calcules = calculerChamps(module, valeurs);
     for (const champ of module.champs) {

@@ -245,7 +245,8 @@ export function EcranEquipe({ carteWifi: CarteWifi }: { carteWifi?: ComponentTyp
   const whatsApp = async () => {
     if (!invitation) return;
     const r = await envoyerWhatsApp(texteInvitation, invitation.telephone_whatsapp);
-    info(r.message);
+    if (r.ok) info(r.message);
+    else erreur(r.message);
   };
 
   const options = (orientation: Orientation): OptionsDocument => ({

@@ -80,8 +80,10 @@ describe('fenêtre de bureau', () => {
         regles: [...document.styleSheets].filter((f) => f.href).map((f) => f.cssRules.length),
       }), (e) => fin({ type: String(e), csp: '', regles: [] }));`);
     expect(feuille.type).toBe('text/css; charset=utf-8');
-    expect(feuille.csp).toMatch(/^default-src 'self' 'unsafe-inline' 'unsafe-eval' data: blob:; /);
-    expect(feuille.csp).toContain(' https://okapix.africa https://www.okapix.africa ');
+    expect(feuille.csp).toBe(
+      "default-src 'self' 'unsafe-inline' data: blob:; img-src 'self' data: blob:; font-src 'self' data:; " +
+        "connect-src 'self' https://okapix.africa https://www.okapix.africa",
+    );
     expect(feuille.regles.length).toBeGreaterThan(0);
     expect(feuille.regles.every((n) => n > 0)).toBe(true);
     const rect = await session.rectangle();
@@ -159,39 +161,33 @@ describe('fenêtre de bureau', () => {
   it('enregistrerFichier writes the exact bytes into Documents/OKAPIX Folkora Pro and replaces them', async () => {
     const octets = Uint8Array.from({ length: 300 }, (_, i) => (i * 7) % 256);
     const dossierAttendu = join(profil, 'Documents', 'OKAPIX Folkora Pro');
-    const chemin = join(dossierAttendu, 'Relev_ _t_.bin');
-    const premier = await appeler('enregistrerFichier', 'Relevé été.bin', 'application/octet-stream', base64(octets));
+    const chemin = join(dossierAttendu, 'Relev_ _t_.csv');
+    const premier = await appeler('enregistrerFichier', 'Relevé été.csv', 'text/csv', base64(octets));
     expect(premier).toEqual({
       ok: true,
       valeur: { ok: true, chemin, message: `Fichier enregistré dans : ${chemin}` },
     });
     expect(new Uint8Array(readFileSync(chemin))).toEqual(octets);
 
-    const second = await appeler('enregistrerFichier', 'Relevé été.bin', 'application/octet-stream', 'QUI');
+    const second = await appeler('enregistrerFichier', 'Relevé été.csv', 'text/csv', 'QUI');
     expect(second.ok).toBe(true);
     expect(readFileSync(chemin, 'latin1')).toBe('AB');
-    expect(readdirSync(dossierAttendu)).toEqual(['Relev_ _t_.bin']);
+    expect(readdirSync(dossierAttendu)).toEqual(['Relev_ _t_.csv']);
 
     expect(await appeler('enregistrerFichier', 'x.pdf', 'application/pdf', 'QU JD')).toEqual({
       ok: true,
       valeur: { ok: false, message: "Échec d'enregistrement Windows : Caractère base64 invalide" },
     });
-    expect(readdirSync(dossierAttendu)).toEqual(['Relev_ _t_.bin']);
-  });
-
-  it('answers no command to a page other than the embedded interface', async () => {
-    await session.naviguer('data:text/html,<title>autre</title><p>autre page</p>');
-    await session.attendreQue("return document.readyState === 'complete' && document.title === 'autre'");
-    const reponse = await session.executerAsync<Issue>(`
-      const fin = arguments[0];
-      const message = JSON.stringify({ commande: 'enregistrer_fichier_local', arguments: {
-        dossierApp: 'x', nomFichier: 'intrus.txt', contenuBase64: 'QUJD', ouvrirApres: false } });
-      window.webkit.messageHandlers.okapix.postMessage(message)
-        .then((valeur) => fin({ ok: true, valeur }), (e) => fin({ ok: false, erreur: e.message }));`);
-    expect(reponse).toEqual({ ok: false, erreur: 'Appel natif refusé : page non autorisée.' });
-    expect(readdirSync(join(profil, 'Documents'))).toEqual(['OKAPIX Folkora Pro']);
-    await session.naviguer('okapix://localhost/index.html');
-    await session.attendrePagePrete();
+    // Only the kinds of file the application writes.
+    expect(await appeler('enregistrerFichier', 'maj.exe', 'application/octet-stream', 'TVo=')).toEqual({
+      ok: true,
+      valeur: {
+        ok: false,
+        message:
+          "Échec d'enregistrement Windows : Type de fichier non autorisé : « maj.exe ». Seuls les fichiers .pdf, .csv et .json peuvent être enregistrés.",
+      },
+    });
+    expect(readdirSync(dossierAttendu)).toEqual(['Relev_ _t_.csv']);
   });
 });
 

@@ -75,8 +75,8 @@ export function useDocumentsEspace(
   };
 
   const partagerWhatsApp = async (e: EnregistrementModule) => {
-    await envoyerWhatsApp(resumeWhatsApp(module, e, options.nomOrganisme, options.devise));
-    afficherMessage({ texte: 'WhatsApp ouvert avec le récapitulatif de la fiche.' });
+    const r = await envoyerWhatsApp(resumeWhatsApp(module, e, options.nomOrganisme, options.devise));
+    afficherMessage(r.ok ? { texte: 'WhatsApp ouvert avec le récapitulatif de la fiche.' } : { texte: r.message, erreur: true });
   };
 
   return {

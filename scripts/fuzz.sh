@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan), replays the committed
 # regression inputs, then fuzzes each target for a bounded time.
-# FUZZ_SECONDES (default 60) sets the time per target; OKAPIX_FUZZ_BUILD the
-# build folder (default build-fuzz).
+# FUZZ_SECONDES sets the time per target (default: 120 s shared among the
+# targets); OKAPIX_FUZZ_BUILD the build folder (default build-fuzz).
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$racine"
 
-secondes="${FUZZ_SECONDES:-60}"
 build="${OKAPIX_FUZZ_BUILD:-build-fuzz}"
-cibles=(fuzz_tete_http fuzz_corps_mutation)
+cibles=(fuzz_tete_http fuzz_corps_mutation fuzz_provenance_http fuzz_negociation_http)
+secondes="${FUZZ_SECONDES:-$((120 / ${#cibles[@]}))}"
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "clang++ absent : fuzzing ignoré."

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   if (!requete) return 0;
   if (requete->longueur_contenu > TAILLE_MAX_CORPS) __builtin_trap();
   (void)router(requete->methode, requete->chemin);
+  (void)hote_litteral(requete->hote);
+  (void)okapix::lan::refus_api(*requete);
   (void)parametre_requete(requete->requete, "identifiant");
   (void)type_contenu(requete->chemin);
   (void)entete_reponse(200, type_contenu(requete->chemin), requete->chemin.size());

@@ -9,8 +9,8 @@ const racine = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 // From the bottom up; a file may import a lower layer, never a higher one.
 const RANG = { native: 0, coeur: 1, outils: 2, documents: 3, ecrans: 4, shell: 5 };
 // The workspace hosts the entry form: a screen allowed to use another unit's screen.
-// It also opens the fee sharing of a performance from its record sheet.
-const ECRANS_PERMIS = new Set(['engine/workspace -> engine/form', 'engine/workspace -> engine/repartition']);
+// Every other screen of another unit reaches a screen through the shell, which wires them.
+const ECRANS_PERMIS = new Set(['engine/workspace -> engine/form']);
 
 /** Layer and unit of a file (path relative to ui/), or null for tooling outside the layers. */
 export function couche(fichier) {

@@ -1,18 +1,14 @@
-// The sharing screen as the record sheet opens it: organisation settings, back action, data
-// change notice and the way to the cash box come from the shell.
-import type { EnregistrementModule } from '../catalogue';
+// The sharing screen as the record sheet opens it (the shell hands it to the workspace):
+// organisation settings, back action, data change notice and the way to the cash box come
+// from the shell.
 import { MODULE5 } from '../catalogue/caisse';
 import { useShell } from '../../kit/contexte';
-import type { SourceDonnees } from '../workspace/source';
+import type { ProprietesVueRepartition } from '../workspace/espace';
 import { lireVue, memoriserVue } from '../workspace/memoire';
 import { TOUS } from '../workspace/recherche';
 import { EcranRepartition } from './EcranRepartition';
 
-export function RepartitionCachet(p: {
-  prestation: EnregistrementModule;
-  source: SourceDonnees;
-  onFermer: () => void;
-}) {
+export function RepartitionCachet(p: ProprietesVueRepartition) {
   const shell = useShell();
   return (
     <EcranRepartition

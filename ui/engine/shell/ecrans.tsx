@@ -4,6 +4,7 @@ import { EcranAideShell } from '../help/EcranAide';
 import { EcranAProposShell } from '../help/EcranAPropos';
 import { EcranJournal } from '../journal-screen/EcranJournal';
 import { EcranMisesAJour } from '../mises-a-jour/EcranMisesAJour';
+import { RepartitionCachet } from '../repartition/RepartitionCachet';
 import { EcranModule } from '../workspace/EcranModule';
 import { EcranParametres } from './EcranParametres';
 import { EcranEquipe } from '../../security/EquipeEcran';
@@ -18,10 +19,16 @@ function EcranEquipeAvecWifi() {
   return <EcranEquipe carteWifi={CarteWifi} />;
 }
 
+// Likewise the workspace may not import the fee-sharing screens: the shell hands the record
+// sheet of a performance its fee-sharing view.
+function EcranModuleAvecRepartition() {
+  return <EcranModule vueRepartition={RepartitionCachet} />;
+}
+
 export const CONTENU_ECRANS: Readonly<Record<IdEcran, ComponentType>> = {
   accueil: TableauDeBord,
   parametres: EcranParametres,
-  module: EcranModule,
+  module: EcranModuleAvecRepartition,
   mises_a_jour: EcranMisesAJour,
   equipe: EcranEquipeAvecWifi,
   journal: EcranJournal,

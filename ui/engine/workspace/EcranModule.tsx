@@ -1,13 +1,15 @@
 // The "module" screen of the shell: the workspace of the current module, rebuilt from the
-// view memory whenever the module or the training mode changes.
+// view memory whenever the module or the training mode changes. The shell hands it the
+// screens of other units that a record sheet opens.
 import { moduleParId } from '../catalogue';
 import { useShell } from '../../kit/contexte';
 import { enregistrerFichier } from '../../native/files';
 import { DocumentsDuModule } from '../../documents/DocumentsModule';
 import { sessionCollaborateur } from '../../sharing/sessionCollaborateur';
 import { EspaceTravail } from './EspaceTravail';
+import type { VueRepartition } from './VueFiche';
 
-export function EcranModule() {
+export function EcranModule(p: { vueRepartition: VueRepartition }) {
   const shell = useShell();
   const module = moduleParId(shell.module);
   if (!module) return null;
@@ -33,6 +35,7 @@ export function EcranModule() {
           signalerFormulaireModifie={shell.signalerFormulaireModifie}
           enregistrerRetour={shell.enregistrerRetour}
           demanderDocument={demanderDocument}
+          vueRepartition={p.vueRepartition}
         />
       )}
     </DocumentsDuModule>

@@ -23,7 +23,7 @@ import { useFormulaireEspace } from './useFormulaireEspace';
 import { useImportCsv } from './useImportCsv';
 import { useListeEspace } from './useListeEspace';
 import { useSuppression } from './useSuppression';
-import { VueFiche } from './VueFiche';
+import { VueFiche, type VueRepartition } from './VueFiche';
 import { VueListe } from './VueListe';
 import type { MessageEspace } from '../../kit/CarteMessage';
 import './espace.css';
@@ -43,6 +43,8 @@ export interface ProprietesEspace {
   readonly enregistrerFichier: EnregistreurFichier;
   /** Wired by the documents area; without it the document buttons stay disabled. A direct print answers its outcome text. */
   readonly demanderDocument?: DemandeurDocument;
+  /** The fee-sharing view the shell provides; without it a performance's sheet does not offer it. */
+  readonly vueRepartition?: VueRepartition;
   ouvrirFormation(): void;
   signalerChangementDonnees(): void;
   signalerSousVue(vue: SousVue): void;
@@ -196,6 +198,7 @@ export function EspaceTravail(p: ProprietesEspace) {
         message={message}
         documentsDisponibles={documentsDisponibles}
         source={source}
+        vueRepartition={p.vueRepartition}
         selecteurOrientation={
           <SelecteurOrientation type="fiche" valeur={orientationFiche} onChange={(o) => changerOrientation('fiche', o)} compact />
         }

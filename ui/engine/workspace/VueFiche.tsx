@@ -1,5 +1,5 @@
 // The record sheet: context bar, header with reference and version, every field, actions.
-import { useState, type ReactNode } from 'react';
+import { useState, type ComponentType, type ReactNode } from 'react';
 import type { DefinitionModule, EnregistrementModule } from '../catalogue';
 import { formaterValeur } from '../money';
 import { BarreContexte } from '../../kit/BarreContexte';
@@ -8,8 +8,11 @@ import { libelleOptimise } from '../libelles';
 import { BadgeStatut } from './BadgeStatut';
 import { grilleFicheTelephone, itemFicheLarge, referenceEnregistrement } from '../../documents/fiche';
 import type { MessageEspace } from '../../kit/CarteMessage';
-import { RepartitionCachet } from '../repartition/RepartitionCachet';
+import type { ProprietesVueRepartition } from './espace';
 import type { SourceDonnees } from './source';
+
+/** The fee-sharing view, as the shell provides it. */
+export type VueRepartition = ComponentType<ProprietesVueRepartition>;
 
 export interface ProprietesVueFiche {
   readonly module: DefinitionModule;
@@ -23,6 +26,8 @@ export interface ProprietesVueFiche {
   readonly documentsDisponibles: boolean;
   /** Where the fee sharing of a performance reads and writes; without it the action is not offered. */
   readonly source?: SourceDonnees;
+  /** The fee-sharing view handed down by the shell; without it the action is not offered. */
+  readonly vueRepartition?: VueRepartition;
   fermerMessage(): void;
   retour(): void;
   supprimer(): void;
@@ -41,8 +46,9 @@ export function VueFiche(p: ProprietesVueFiche) {
   });
   const spans = grilleFicheTelephone(items.map((i) => i.large));
   const [repartition, setRepartition] = useState(false);
-  const { source } = p;
-  const repartitionPossible = module.id === 'module3' && p.peutEcrire && source !== undefined;
+  const { source, vueRepartition: Repartition } = p;
+  const repartitionPossible =
+    module.id === 'module3' && p.peutEcrire && source !== undefined && Repartition !== undefined;
   return (
     <div className="espace-fiche">
       <BarreContexte
@@ -99,8 +105,8 @@ export function VueFiche(p: ProprietesVueFiche) {
           </button>
         </div>
       </article>
-      {repartition && source && (
-        <RepartitionCachet prestation={e} source={source} onFermer={() => setRepartition(false)} />
+      {repartition && source && Repartition && (
+        <Repartition prestation={e} source={source} onFermer={() => setRepartition(false)} />
       )}
     </div>
   );

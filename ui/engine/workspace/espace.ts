@@ -16,6 +16,17 @@ export interface EspaceCommun {
   donneesChangees(): Promise<void>;
 }
 
+/**
+ * What the record sheet hands to the fee-sharing view of a performance. The view itself
+ * comes from the shell, which wires the units: the workspace does not import its screens.
+ */
+export interface ProprietesVueRepartition {
+  /** The module 3 record whose fee is shared. */
+  readonly prestation: EnregistrementModule;
+  readonly source: SourceDonnees;
+  onFermer(): void;
+}
+
 export interface NavigationEspace {
   readonly sousVue: SousVue;
   /** Leaves the list for a form or a sheet, remembering where the list was. */

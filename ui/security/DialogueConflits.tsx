@@ -127,9 +127,9 @@ export function DialogueConflits(p: ProprietesDialogueConflits) {
 }
 
 /**
- * The dialog bound to the pending list: shown whenever a conflict waits, settled on this
- * device (or through the collaborator's session for Wi-Fi conflicts); each result goes to
- * the screen's message card.
+ * The dialog bound to the pending list, mounted once by the frame so that it shows over any
+ * screen whenever a conflict waits; settled on this device (or through the collaborator's
+ * session for a collaborator's Wi-Fi conflicts); each result goes to the frame's message card.
  */
 export function ConflitsEnAttente({ onResultat }: { onResultat(resultat: ResultatSync): void }) {
   const conflits = useSyncExternalStore(abonnerConflits, lireConflits);

@@ -40,8 +40,6 @@ import {
 } from './protocol';
 import { lireNonAppliquees, reglerTirage } from './reglementWifi';
 
-export { UTILISATEUR_WIFI_DEFAUT } from './reglementWifi';
-
 export const STATUT_INITIAL: StatutServeur = Object.freeze({
   actif: false,
   ip: '127.0.0.1',

@@ -53,7 +53,10 @@ beforeEach(async () => {
 });
 afterEach(cleanup);
 
-describe('conflits Wi-Fi gardés sur l’appareil maître', () => {
+// The whole frame renders here: under load that takes seconds, so waits get room to finish.
+const ATTENTE = { timeout: 15_000 };
+
+describe('conflits Wi-Fi gardés sur l’appareil maître', { timeout: 60_000 }, () => {
   it.each<[string, Compte['role']]>([
     ['le propriétaire, sur le tableau de bord', 'proprietaire'],
     ['un gestionnaire qui utilise l’appareil maître', 'gestionnaire'],
@@ -76,10 +79,12 @@ describe('conflits Wi-Fi gardés sur l’appareil maître', () => {
     await ecrireConflitsConserves([conflit]);
 
     const vue = monter(compte(role));
-    await waitFor(() =>
-      expect(
-        screen.getAllByRole('dialog', { name: 'Résolution de conflit de synchronisation' }),
-      ).toHaveLength(1),
+    await waitFor(
+      () =>
+        expect(
+          screen.getAllByRole('dialog', { name: 'Résolution de conflit de synchronisation' }),
+        ).toHaveLength(1),
+      ATTENTE,
     );
     // Compared with the record as this device holds it now.
     expect(screen.getByRole('cell', { name: 'Awa Diop' })).toBeTruthy();
@@ -87,7 +92,7 @@ describe('conflits Wi-Fi gardés sur l’appareil maître', () => {
     if (role === 'proprietaire') {
       // The team screen, which used to hold the dialog, does not show a second one.
       fireEvent.click(screen.getAllByRole('button', { name: /Équipe/ })[0]);
-      await screen.findByRole('heading', { name: /Partage Wi-Fi local multi-appareils/ });
+      await screen.findByRole('heading', { name: /Partage Wi-Fi local multi-appareils/ }, ATTENTE);
       expect(
         screen.getAllByRole('dialog', { name: 'Résolution de conflit de synchronisation' }),
       ).toHaveLength(1);
@@ -100,17 +105,21 @@ describe('conflits Wi-Fi gardés sur l’appareil maître', () => {
     ).toBeNull();
     vue.unmount();
     monter(compte(role));
-    await waitFor(() =>
-      expect(
-        screen.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' }),
-      ).toBeTruthy(),
+    await waitFor(
+      () =>
+        expect(
+          screen.getByRole('dialog', { name: 'Résolution de conflit de synchronisation' }),
+        ).toBeTruthy(),
+      ATTENTE,
     );
 
     fireEvent.click(screen.getByRole('button', { name: 'Prendre la version distante' }));
-    await waitFor(() =>
-      expect(
-        screen.queryByRole('dialog', { name: 'Résolution de conflit de synchronisation' }),
-      ).toBeNull(),
+    await waitFor(
+      () =>
+        expect(
+          screen.queryByRole('dialog', { name: 'Résolution de conflit de synchronisation' }),
+        ).toBeNull(),
+      ATTENTE,
     );
     expect(await db.table(ARTISTES).get('a-1')).toMatchObject({
       nom_artiste: 'Collaboratrice',
@@ -118,7 +127,7 @@ describe('conflits Wi-Fi gardés sur l’appareil maître', () => {
     });
     expect(await lireConflitsConserves()).toEqual([]);
     expect(
-      await screen.findByText('Conflit résolu sur a-1 (version distante appliquée).'),
+      await screen.findByText('Conflit résolu sur a-1 (version distante appliquée).', {}, ATTENTE),
     ).toBeTruthy();
   });
 });

@@ -41,13 +41,20 @@ let serveur: ServeurLan;
 let base = '';
 
 interface MutationTiree {
+  op_uuid: string;
   type: string;
   table: string;
   utilisateur: string;
   record?: Record<string, unknown>;
 }
-const tirer = async (): Promise<MutationTiree[]> =>
-  (JSON.parse(await serveur.commande('tirer')) as { mutations: MutationTiree[] }).mutations;
+/** What the server hands over, confirmed at once as the main device does once it holds it. */
+const tirer = async (): Promise<MutationTiree[]> => {
+  const { mutations } = JSON.parse(await serveur.commande('tirer')) as { mutations: MutationTiree[] };
+  if (mutations.length > 0) {
+    expect(JSON.parse(await serveur.commande(`confirmer ${mutations.map((m) => m.op_uuid).join(' ')}`))).toMatchObject({ ok: true, restantes: 0 });
+  }
+  return mutations;
+};
 
 test.describe.configure({ mode: 'serial' });
 

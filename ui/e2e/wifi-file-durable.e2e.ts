@@ -52,10 +52,15 @@ test.describe('file hors ligne durable', () => {
   let contexte: BrowserContext | undefined;
   const tirees: MutationTiree[] = [];
 
+  // Confirmed at once, as the main device does once it holds them.
   const tirer = async () => {
-    tirees.push(
-      ...(JSON.parse(await serveur!.commande('tirer')) as { mutations: MutationTiree[] }).mutations,
-    );
+    const { mutations } = JSON.parse(await serveur!.commande('tirer')) as {
+      mutations: MutationTiree[];
+    };
+    tirees.push(...mutations);
+    if (mutations.length > 0) {
+      await serveur!.commande(`confirmer ${mutations.map((m) => m.op_uuid).join(' ')}`);
+    }
   };
 
   const ouvrirNavigateur = async (): Promise<Page> => {

@@ -38,9 +38,12 @@ export interface CommandesNatives {
   revoquer_session_wifi: { args: { token: string }; resultat: null };
   /** {"status", "body", "error"} as JSON text. */
   verifier_manifeste_maj_http: { args: { url: string }; resultat: string };
-  /** {"ok", "path", "sha256", "message"} as JSON text. */
+  /**
+   * {"ok", "path", "sha256", "message"} as JSON text. `manifeste`: the manifest's JSON
+   * text; the host verifies it and installs only the file it names.
+   */
   telecharger_et_lancer_maj_exe: {
-    args: { url: string; nomFichier: string; sha256Attendu: string };
+    args: { url: string; nomFichier: string; sha256Attendu: string; manifeste: string };
     resultat: string;
   };
   /**

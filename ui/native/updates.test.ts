@@ -1,7 +1,4 @@
-import { ed25519 } from '@noble/curves/ed25519.js';
-import { sha256 } from '@noble/hashes/sha2.js';
-import { bytesToHex } from '@noble/hashes/utils.js';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   CLE_ANCRE_RAPPEL,
   CLE_ANNONCE_APRES_MAJ,
@@ -10,98 +7,29 @@ import {
   CLE_DERNIERE_VERSION_VUE,
   MESSAGE_HORS_LIGNE,
   acquitterAnnonce,
-  adressesManifeste,
   comparerVersions,
   copiePreventive,
-  definirReglagesMaj,
   installerMiseAJour,
-  messageSigne,
   rappelMiseAJourDu,
   slugProduit,
   verifierManifeste,
   verifierMiseAJour,
   versionAnnonceeApresMaj,
-  type Manifeste,
-  type ReglagesMaj,
   type StockageMaj,
 } from './updates';
+import {
+  BASE,
+  EMPREINTE,
+  VALIDE,
+  confiance,
+  etrangere,
+  reglagesTest,
+  signe,
+  stockageMemoire,
+} from './updates.fixture';
 
 const globaux = globalThis as Record<string, unknown>;
 const JOUR = 24 * 3600 * 1000;
-
-function base64Url(octets: Uint8Array): string {
-  return btoa(String.fromCharCode(...octets))
-    .replace(/\+/g, '-')
-    .replace(/\//g, '_')
-    .replace(/=+$/, '');
-}
-
-function paireDeCles() {
-  const secretKey = ed25519.utils.randomSecretKey();
-  return { secretKey, publique: base64Url(ed25519.getPublicKey(secretKey)) };
-}
-
-const confiance = paireDeCles();
-const etrangere = paireDeCles();
-const CONTENU = new TextEncoder().encode('installeur de test');
-const EMPREINTE = bytesToHex(sha256(CONTENU));
-
-function signe(m: Manifeste, secretKey: Uint8Array = confiance.secretKey): Manifeste {
-  return { ...m, signature_ed25519_v2: base64Url(ed25519.sign(messageSigne(m), secretKey)) };
-}
-
-const BASE: Manifeste = {
-  ok: true,
-  latest_version: '2.2.0',
-  statut_certification: 'CERTIFIEE_100_POURCENT',
-  sha256_binaire: EMPREINTE,
-  slug: 'folkora',
-  version_code: 220,
-  platform: 'windows',
-  download_url: 'https://www.okapix.africa/telechargements/folkora-2.2.0.exe',
-  size_bytes: CONTENU.length,
-};
-const VALIDE = signe(BASE);
-
-function stockageMemoire(
-  initial: Record<string, string> = {},
-): StockageMaj & { valeurs: Map<string, string> } {
-  const valeurs = new Map(Object.entries(initial));
-  return {
-    valeurs,
-    lire: (c) => valeurs.get(c) ?? null,
-    ecrire: (c, v) => (valeurs.set(c, v), true),
-    supprimer: (c) => void valeurs.delete(c),
-  };
-}
-
-function reglagesTest(stockage = stockageMemoire()) {
-  const evenements: string[] = [];
-  const meta = new Map<string, unknown>();
-  const journal: string[][] = [];
-  const reglages: ReglagesMaj = {
-    version: '2.1.0',
-    identifiantPaquet: 'com.okapix.folkora',
-    clesPubliques: [etrangere.publique.slice(0, 10), confiance.publique],
-    adressesManifeste: adressesManifeste('okapix.africa'),
-    stockage,
-    donnees: {
-      tables: async () => [
-        ['danseurs', [{ id: 'a' }, { id: 'b' }]],
-        ['prestations', [{ id: 'c' }]],
-      ],
-      structure: async () => ({ nom: 'Troupe' }),
-      nombreComptes: async () => 2,
-      ecrireMeta: async (cle, valeur) => {
-        evenements.push('copie');
-        meta.set(cle, valeur);
-      },
-      journaliser: async (...e) => void journal.push(e),
-    },
-  };
-  definirReglagesMaj(reglages);
-  return { reglages, stockage, evenements, meta, journal };
-}
 
 afterEach(() => {
   delete globaux.__OKAPIX__;
@@ -129,6 +57,9 @@ describe('comparerVersions', () => {
 
 describe('verifierManifeste', () => {
   const cles = [confiance.publique];
+  beforeEach(() => {
+    reglagesTest();
+  });
   // Both implementations: the engine's WebCrypto and the library used where it is missing.
   const moteurs = [
     ['WebCrypto', globalThis.crypto.subtle],
@@ -160,6 +91,20 @@ describe('verifierManifeste', () => {
     it('refuses a signature made by a key the application does not trust', async () => {
       const r = await verifierManifeste(signe(BASE, etrangere.secretKey), cles, subtle);
       expect(r.raison).toBe('Signature numérique Ed25519 refusée par votre application.');
+    });
+
+    it('refuses a manifest validly signed for another product of the same publisher', async () => {
+      const autre = signe({ ...BASE, slug: 'autre-produit' });
+      const attendu = {
+        valide: false,
+        raison: 'Cette mise à jour est destinée à un autre produit OKAPIX : elle est refusée.',
+      };
+      await expect(verifierManifeste(autre, cles, subtle)).resolves.toEqual(attendu);
+      // The same manifest is what that other product would accept.
+      await expect(verifierManifeste(autre, cles, subtle, 'autre-produit')).resolves.toEqual({
+        valide: true,
+        raison: '',
+      });
     });
   });
 
@@ -371,6 +316,7 @@ describe('copiePreventive and installerMiseAJour', () => {
       url: VALIDE.download_url,
       nomFichier: 'OKAPIX_folkora_v2.2.0.exe',
       sha256Attendu: EMPREINTE,
+      manifeste: JSON.stringify(VALIDE),
     });
     expect(journal.at(-1)).toEqual([
       'proprio',
@@ -378,6 +324,60 @@ describe('copiePreventive and installerMiseAJour', () => {
       '2.2.0',
       EMPREINTE.slice(0, 16),
     ]);
+  });
+
+  it('offers the installed version again only after a restart, a newer one at once', async () => {
+    const { evenements } = reglagesTest();
+    const invoke = vi.fn(async (commande: string) =>
+      commande === 'telecharger_et_lancer_maj_exe'
+        ? JSON.stringify({
+            ok: true,
+            path: '/opt/okapix',
+            sha256: EMPREINTE,
+            message: 'Installée.',
+          })
+        : JSON.stringify({ status: 200, body: JSON.stringify(VALIDE), error: '' }),
+    );
+    globaux.__OKAPIX__ = { core: { invoke } };
+    vi.stubGlobal('navigator', { userAgent: 'Mozilla/5.0 (Windows NT 10.0)', platform: 'Win32' });
+    const avant = await verifierMiseAJour();
+    expect(avant.miseAJourDisponible).toBe(true);
+    await expect(
+      installerMiseAJour({ manifeste: VALIDE, utilisateur: 'p' }),
+    ).resolves.toMatchObject({
+      ok: true,
+    });
+    const deja =
+      "La version 2.2.0 est déjà installée : fermez puis rouvrez l'application pour l'utiliser.";
+    await expect(verifierMiseAJour()).resolves.toMatchObject({
+      ok: true,
+      miseAJourDisponible: false,
+      derniereVersion: '2.2.0',
+      message: deja,
+    });
+    const copies = evenements.length;
+    await expect(installerMiseAJour({ manifeste: VALIDE, utilisateur: 'p' })).resolves.toEqual({
+      ok: false,
+      message: deja,
+    });
+    // Refused before any copy or download.
+    expect(evenements).toHaveLength(copies);
+    expect(invoke.mock.calls.filter((c) => c[0] === 'telecharger_et_lancer_maj_exe')).toHaveLength(
+      1,
+    );
+
+    const suivante = signe({ ...BASE, latest_version: '2.3.0' });
+    invoke.mockImplementation(async () =>
+      JSON.stringify({ status: 200, body: JSON.stringify(suivante), error: '' }),
+    );
+    await expect(verifierMiseAJour()).resolves.toMatchObject({ miseAJourDisponible: true });
+
+    // A new run (settings given again at start) offers it again.
+    reglagesTest();
+    invoke.mockImplementation(async () =>
+      JSON.stringify({ status: 200, body: JSON.stringify(VALIDE), error: '' }),
+    );
+    await expect(verifierMiseAJour()).resolves.toMatchObject({ miseAJourDisponible: true });
   });
 
   it('reports a native failure with its prefix and refuses a manifest for another system', async () => {
@@ -416,39 +416,6 @@ describe('copiePreventive and installerMiseAJour', () => {
       message: 'Signature numérique Ed25519 refusée par votre application.',
     });
     expect(evenements).toEqual([]);
-  });
-
-  it('in a browser, refuses a download whose SHA-256 differs and reports progress per chunk', async () => {
-    reglagesTest();
-    const etapes: string[] = [];
-    const lecteur = (async () =>
-      new Response(new TextEncoder().encode('autre contenu'), {
-        status: 200,
-      })) as unknown as typeof fetch;
-    const r = await installerMiseAJour({
-      manifeste: VALIDE,
-      utilisateur: 'p',
-      lecteur,
-      progression: (_p, _r, _t, e) => etapes.push(e),
-    });
-    expect(r).toEqual({
-      ok: false,
-      message:
-        'Contrôle de sécurité refusé : le fichier reçu a été endommagé sur le réseau et a été supprimé. Vos données sont intactes.',
-    });
-    expect(etapes.at(-2)).toBe('Téléchargement : 0.00 Mo / 0.00 Mo');
-    expect(etapes.at(-1)).toBe("Contrôle d'intégrité SHA-256 et signature…");
-  });
-
-  it('in a browser, reports a failed answer with its status', async () => {
-    reglagesTest();
-    const lecteur = (async () => new Response('non', { status: 404 })) as unknown as typeof fetch;
-    await expect(
-      installerMiseAJour({ manifeste: VALIDE, utilisateur: 'p', lecteur }),
-    ).resolves.toEqual({
-      ok: false,
-      message: 'Le téléchargement a été interrompu (code 404). Appuyez sur Réessayer.',
-    });
   });
 });
 

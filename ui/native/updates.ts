@@ -1,6 +1,8 @@
 // Software updates: a signed manifest read on demand from the maker's server,
 // verified here (certification, fingerprint, Ed25519 signature by a trusted
-// key), a preventive copy of the data, then a download checked by its SHA-256.
+// key, this product), a preventive copy of the data, then a download checked by
+// its SHA-256. On the desktop the host verifies the manifest again with its own
+// built-in keys and decides: it installs only the file that manifest names.
 // This layer knows nothing of the catalogue or the database: the application
 // hands it its identity, keys, storage and data source once at start-up.
 import { ed25519 } from '@noble/curves/ed25519.js';
@@ -77,9 +79,24 @@ export function adressesManifeste(hote: string): string[] {
 }
 
 let reglagesCourants: ReglagesMaj | undefined;
+// The version the host installed during this run: the program file is already
+// the new one, so it is not offered again until the application restarts.
+let versionInstalleeCetteExecution: string | undefined;
 
 export function definirReglagesMaj(reglages: ReglagesMaj): void {
   reglagesCourants = reglages;
+  versionInstalleeCetteExecution = undefined;
+}
+
+const messageDejaInstallee = (version: string) =>
+  `La version ${version} est déjà installée : fermez puis rouvrez l'application pour l'utiliser.`;
+
+/** The version installed during this run when `version` is not newer than it. */
+function installeeCetteExecution(version: string): string | undefined {
+  const installee = versionInstalleeCetteExecution;
+  return installee !== undefined && comparerVersions(version, installee) <= 0
+    ? installee
+    : undefined;
 }
 
 function reglages(): ReglagesMaj {
@@ -197,11 +214,15 @@ export async function verifierEd25519(
   }
 }
 
-/** Checks a manifest, stopping at the first failure; `cles` defaults to the application's trusted keys. */
+/**
+ * Checks a manifest, stopping at the first failure; `cles` defaults to the application's
+ * trusted keys and `slug` to this product's.
+ */
 export async function verifierManifeste(
   manifeste: Manifeste,
   cles: readonly string[] = reglages().clesPubliques,
   subtle: SubtleLike | undefined = globalThis.crypto?.subtle,
+  slug: string = slugProduit(reglages().identifiantPaquet),
 ): Promise<VerificationManifeste> {
   if (manifeste.statut_certification !== CERTIFICATION) {
     return {
@@ -220,6 +241,13 @@ export async function verifierManifeste(
   for (const cleTexte of cles) {
     const cle = decoderBase64Url(cleTexte);
     if (cle && cle.length === 32 && (await verifierEd25519(signature, message, cle, subtle))) {
+      // A key signs every product of the maker: the signed slug must be this one's.
+      if (texte(manifeste.slug) !== slug) {
+        return {
+          valide: false,
+          raison: 'Cette mise à jour est destinée à un autre produit OKAPIX : elle est refusée.',
+        };
+      }
       return { valide: true, raison: '' };
     }
   }
@@ -268,10 +296,12 @@ export interface ResultatInstalleurNatif {
   message: string;
 }
 
+/** The host verifies `manifeste` itself and downloads only the file it names. */
 export async function telechargerInstalleurNatif(options: {
   url: string;
   nomFichier: string;
   sha256Attendu: string;
+  manifeste: Manifeste;
   progression?: Progression;
 }): Promise<ResultatInstalleurNatif> {
   const pont = ponteNatif();
@@ -285,6 +315,7 @@ export async function telechargerInstalleurNatif(options: {
         url: options.url,
         nomFichier: options.nomFichier,
         sha256Attendu: options.sha256Attendu,
+        manifeste: JSON.stringify(options.manifeste),
       })) ?? '',
     ) as Record<string, unknown>;
     etape(100);
@@ -377,6 +408,16 @@ export async function verifierMiseAJour(
           versionActuelle,
           derniereVersion: derniere,
           message: `Votre application est à jour (version ${versionActuelle}). Vos données restent 100 % hors ligne.`,
+        };
+      }
+      const installee = installeeCetteExecution(derniere);
+      if (installee !== undefined) {
+        return {
+          ok: true,
+          miseAJourDisponible: false,
+          versionActuelle,
+          derniereVersion: derniere,
+          message: messageDejaInstallee(installee),
         };
       }
       const verification = await verifierManifeste(manifeste, r.clesPubliques);
@@ -565,6 +606,8 @@ export async function installerMiseAJour(options: {
   const verification = await verifierManifeste(manifeste, r.clesPubliques);
   if (!verification.valide)
     return { ok: false, message: verification.raison || 'Signature du manifeste invalide.' };
+  const installee = installeeCetteExecution(texte(manifeste.latest_version));
+  if (installee !== undefined) return { ok: false, message: messageDejaInstallee(installee) };
 
   progression?.(2, 0, null, 'Copie préventive locale de toutes vos données avant la mise à jour…');
   const copie = await copiePreventive(utilisateur);
@@ -591,10 +634,12 @@ export async function installerMiseAJour(options: {
       url: texte(manifeste.download_url),
       nomFichier,
       sha256Attendu: attendu,
+      manifeste,
       progression,
     });
     if (!natif.ok)
       return { ok: false, message: `Échec de la mise à jour Windows : ${natif.message}` };
+    versionInstalleeCetteExecution = version;
     await r.donnees
       .journaliser(utilisateur, 'INSTALLATION_MAJ_VERIFIEE', version, attendu.slice(0, 16))
       .catch(() => undefined);

@@ -77,8 +77,12 @@ export function EcranMisesAJour() {
         progression: (pourcent, recuMo, totalMo, etape) =>
           setAvancement({ pourcent, recuMo, totalMo, etape }),
       });
-      if (r.ok) setStatut(r.message);
-      else setErreur(r.message);
+      if (r.ok) {
+        // Installed: the program file is already the new version, so it is not
+        // offered again until the application restarts.
+        setManifeste(null);
+        setStatut(r.message);
+      } else setErreur(r.message);
     } finally {
       setOccupe(null);
     }

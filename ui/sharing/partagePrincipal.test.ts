@@ -557,12 +557,54 @@ describe('tirer_et_appliquer', () => {
         tirer_mutations_wifi: () =>
           tirage({ mutations, erreur_etat: "Écriture de l'état Wi-Fi impossible : disque plein" }),
       });
+      // Change by change at the second cycle: still nothing can be held.
+      await p.tirerEtAppliquer();
       await p.tirerEtAppliquer();
       expect(nombre('confirmer_mutations_wifi')).toBe(0);
       expect(await db.table(ARTISTES).get('a-1')).toBeUndefined();
       expect(p.statut.erreur_etat).toBe("Écriture de l'état Wi-Fi impossible : disque plein");
     } finally {
       db.meta.hook('creating').unsubscribe(refus);
+    }
+  });
+
+  it('une livraison qui ne s’écrit pas d’un coup : rien de confirmé, puis changement par changement', async () => {
+    const refus = (_c: unknown, o: { id?: unknown }) => {
+      if (o.id === 'a-refusee') throw new Error('disque plein');
+    };
+    const table = db.table(ARTISTES);
+    table.hook('creating', refus);
+    try {
+      let mutations: unknown[] = [
+        upsertWifi('op-1', { id: 'a-1' }),
+        upsertWifi('op-2', { id: 'a-refusee' }),
+      ];
+      const { p, appels } = await demarre({
+        tirer_mutations_wifi: () => tirage({ mutations, sessions: [session('t1')] }),
+      });
+      const confirmations = () =>
+        appels
+          .filter((a) => a.commande === 'confirmer_mutations_wifi')
+          .map((a) => JSON.parse(String(a.args.op_uuids)) as string[]);
+
+      await p.tirerEtAppliquer();
+      expect(confirmations()).toEqual([]);
+      expect(await table.get('a-1')).toBeUndefined();
+      // The cycle still brings the server's status.
+      expect(p.statut.sessions).toEqual([session('t1')]);
+
+      await p.tirerEtAppliquer();
+      expect(confirmations()).toEqual([['op-1', 'op-2']]);
+      expect(await table.get('a-1')).toMatchObject({ op_uuid: 'op-1' });
+      expect(p.nonAppliquees).toBe(1);
+
+      // Settled: the next delivery goes back to all at once.
+      mutations = [upsertWifi('op-3', { id: 'a-3' }), upsertWifi('op-4', { id: 'a-refusee' })];
+      await p.tirerEtAppliquer();
+      expect(confirmations()).toHaveLength(1);
+      expect(await table.get('a-3')).toBeUndefined();
+    } finally {
+      table.hook('creating').unsubscribe(refus);
     }
   });
 

@@ -38,7 +38,7 @@ import {
   type StatutServeur,
   type Tirage,
 } from './protocol';
-import { lireNonAppliquees, reglerTirage } from './reglementWifi';
+import { lireNonAppliquees, reglerTirage, type Reglement } from './reglementWifi';
 
 export const STATUT_INITIAL: StatutServeur = Object.freeze({
   actif: false,
@@ -310,6 +310,8 @@ export interface OptionsPartage {
 export class PartagePrincipal {
   private statutCourant: StatutServeur = STATUT_INITIAL;
   private nonAppliqueesCourant = 0;
+  /** The last pull could not be settled at once: the next one goes change by change. */
+  private reglerUnParUn = false;
   private tirageEnCours = false;
   private modeCollaborateur = false;
   private changements = 0;
@@ -501,7 +503,9 @@ export class PartagePrincipal {
    * One pull cycle: settles every delivered change in one transaction (applied through the
    * record store, held back as a conflict, or kept aside), confirms to the server exactly
    * what is now held here, then publishes when anything changed. Never two at once; an
-   * error ends the cycle quietly (what was not confirmed comes again at the next one).
+   * error ends the cycle quietly (what was not confirmed comes again at the next one). A
+   * delivery that could not be settled at once is settled change by change at the next
+   * cycle, so one change that cannot be written never holds back the others for ever.
    */
   async tirerEtAppliquer(): Promise<void> {
     const ponte = this.ponte();
@@ -509,20 +513,29 @@ export class PartagePrincipal {
     this.tirageEnCours = true;
     try {
       const tirage = await tirerMutationsWifi(ponte);
-      const reglement = await reglerTirage(tirage);
+      let reglement: Reglement | null = null;
+      try {
+        reglement = await reglerTirage(tirage, { unParUn: this.reglerUnParUn });
+        this.reglerUnParUn = false;
+      } catch {
+        // nothing written, nothing confirmed: the server hands the same changes again
+        this.reglerUnParUn = true;
+      }
       let erreurEtat = tirage.erreur_etat;
-      if (reglement.confirmees.length > 0) {
+      if (reglement && reglement.confirmees.length > 0) {
         try {
           erreurEtat = (await confirmerMutationsWifi(ponte, reglement.confirmees)).erreur_etat;
         } catch {
           // held here already: delivered again, they are confirmed at the next cycle
         }
       }
-      poserConflitsConserves(reglement.conflits);
-      this.changerNonAppliquees(reglement.nonAppliquees);
-      if (reglement.appliquees > 0 || reglement.equipeChangee) this.signalerChangement();
-      if (reglement.equipeChangee) this.abonnesEquipe.forEach((f) => f());
-      if (reglement.appliquees > 0) await this.rafraichirCompteurs();
+      if (reglement) {
+        poserConflitsConserves(reglement.conflits);
+        this.changerNonAppliquees(reglement.nonAppliquees);
+        if (reglement.appliquees > 0 || reglement.equipeChangee) this.signalerChangement();
+        if (reglement.equipeChangee) this.abonnesEquipe.forEach((f) => f());
+        if (reglement.appliquees > 0) await this.rafraichirCompteurs();
+      }
       this.changerStatut({
         ...this.statutCourant,
         sessions: tirage.sessions,

@@ -368,13 +368,25 @@ describe('ce qui ne peut pas s’appliquer est gardé de côté, jamais tu', () 
     expect((await journal()).filter((e) => e.action === ACTION_NON_APPLIQUEE)).toHaveLength(1);
   });
 
-  it('une écriture refusée : les autres passent, celle-ci est gardée avec l’erreur et confirmée', async () => {
+  const livraisonRefusee = () => [
+    upsert('op-1', { id: 'a-1' }),
+    upsert('op-2', { id: 'a-refusee', nom_artiste: 'Refusée' }, { utilisateur: 'bintou' }),
+    upsert('op-3', { id: 'a-3' }),
+  ];
+
+  it('une écriture refusée : toute la livraison est défaite, rien à confirmer', async () => {
     refuserCreation('a-refusee');
-    const r = await regler([
-      upsert('op-1', { id: 'a-1' }),
-      upsert('op-2', { id: 'a-refusee', nom_artiste: 'Refusée' }, { utilisateur: 'bintou' }),
-      upsert('op-3', { id: 'a-3' }),
-    ]);
+    const avant = await instantane();
+    await expect(regler(livraisonRefusee())).rejects.toThrow();
+    expect(await instantane()).toEqual(avant);
+  });
+
+  it('une par une ensuite : les autres passent, celle-ci est gardée avec l’erreur et confirmée', async () => {
+    refuserCreation('a-refusee');
+    const r = await reglerTirage(
+      { mutations: livraisonRefusee(), comptes_maj: null, invitations_maj: null },
+      { unParUn: true },
+    );
     expect(r).toMatchObject({
       confirmees: ['op-1', 'op-2', 'op-3'],
       appliquees: 2,
@@ -398,51 +410,66 @@ describe('ce qui ne peut pas s’appliquer est gardé de côté, jamais tu', () 
     ]);
   });
 
-  it('ce qui ne peut être gardé nulle part n’est pas confirmé (le serveur le rendra)', async () => {
+  it('une par une, ce qui ne peut être gardé nulle part n’est pas confirmé (le serveur le rendra)', async () => {
     refuserCreation('a-refusee');
     refuserMeta(CLE_WIFI_NON_APPLIQUEES);
-    const r = await regler([upsert('op-1', { id: 'a-1' }), upsert('op-2', { id: 'a-refusee' })]);
+    const r = await reglerTirage(
+      {
+        mutations: [upsert('op-1', { id: 'a-1' }), upsert('op-2', { id: 'a-refusee' })],
+        comptes_maj: null,
+        invitations_maj: null,
+      },
+      { unParUn: true },
+    );
     expect(r.confirmees).toEqual(['op-1']);
     expect(await artiste('a-1')).toBeDefined();
     expect((await db.meta.get(CLE_OPS_WIFI_REGLEES))?.valeur).toEqual(['op-1']);
   });
 
-  it('sans le registre des op_uuid, rien de la livraison n’est écrit ni confirmé', async () => {
-    await enregistrer(ARTISTES, { id: 'a-2', nom_artiste: 'Bintou' }, 'chef');
-    await enregistrer(ARTISTES, { id: 'a-2', nom_artiste: 'Bintou K.' }, 'chef');
-    await db.comptes.put({ id: 'c1', sel_hex: 's1' } as unknown as Compte);
-    await db.meta.put({ cle: CLE_INVITATIONS, valeur: [{ code: '111111', statut: 'active' }] });
-    refuserMeta(CLE_OPS_WIFI_REGLEES);
-    const avant = await instantane();
-    const r = await regler(
-      [
-        upsert('op-1', { id: 'a-1' }),
-        upsert('op-2', { id: 'a-2', nom_artiste: 'Conflit' }, { version_base: 1 }),
-        { op_uuid: 'op-5', type: 'renommer', table: ARTISTES },
-        upsert('op-3', { id: 'r-1' }, { table: REPETITIONS }),
-        suppression('op-4', 'a-1'),
+  describe('sans le registre des op_uuid, rien de la livraison n’est écrit ni confirmé', () => {
+    const equipe = {
+      comptes_maj: [
+        {
+          id: 'c1',
+          sel_hex: 's2',
+          pin_hash_hex: 'p',
+          mot_de_passe_hash_hex: 'm',
+          premier_acces: false,
+          sel_hex_precedent: 's1',
+        } as const,
       ],
-      {
-        comptes_maj: [
-          {
-            id: 'c1',
-            sel_hex: 's2',
-            pin_hash_hex: 'p',
-            mot_de_passe_hash_hex: 'm',
-            premier_acces: false,
-            sel_hex_precedent: 's1',
-          },
-        ],
-        invitations_maj: [{ code: '111111', statut: 'reservee' }],
-      },
-    );
-    expect(r.confirmees).toEqual([]);
-    expect(r.appliquees).toBe(0);
-    // The account and invitation overlays do not need the register: they are laid alone.
-    expect(r.equipeChangee).toBe(true);
-    const apres = await instantane();
-    expect({ ...apres, comptes: avant.comptes, meta: avant.meta }).toEqual(avant);
-    expect(await db.comptes.get('c1')).toMatchObject({ sel_hex: 's2' });
+      invitations_maj: [{ code: '111111', statut: 'reservee' }],
+    };
+    const livraison = [
+      upsert('op-1', { id: 'a-1' }),
+      upsert('op-2', { id: 'a-2', nom_artiste: 'Conflit' }, { version_base: 1 }),
+      { op_uuid: 'op-5', type: 'renommer', table: ARTISTES },
+      upsert('op-3', { id: 'r-1' }, { table: REPETITIONS }),
+      suppression('op-4', 'a-1'),
+    ];
+    beforeEach(async () => {
+      await enregistrer(ARTISTES, { id: 'a-2', nom_artiste: 'Bintou' }, 'chef');
+      await enregistrer(ARTISTES, { id: 'a-2', nom_artiste: 'Bintou K.' }, 'chef');
+      await db.comptes.put({ id: 'c1', sel_hex: 's1' } as unknown as Compte);
+      await db.meta.put({ cle: CLE_INVITATIONS, valeur: [{ code: '111111', statut: 'active' }] });
+      refuserMeta(CLE_OPS_WIFI_REGLEES);
+    });
+
+    it('d’un coup : les comptes et invitations sont défaits avec le reste', async () => {
+      const avant = await instantane();
+      await expect(reglerTirage({ mutations: livraison, ...equipe })).rejects.toThrow();
+      expect(await instantane()).toEqual(avant);
+    });
+
+    it('une par une : seuls les comptes et invitations, qui n’en dépendent pas, sont posés', async () => {
+      const avant = await instantane();
+      const r = await reglerTirage({ mutations: livraison, ...equipe }, { unParUn: true });
+      expect(r).toMatchObject({ confirmees: [], appliquees: 0, equipeChangee: true });
+      const apres = await instantane();
+      expect({ ...apres, comptes: avant.comptes, meta: avant.meta }).toEqual(avant);
+      expect(await db.comptes.get('c1')).toMatchObject({ sel_hex: 's2' });
+      expect(await lireInvitations()).toEqual([{ code: '111111', statut: 'reservee' }]);
+    });
   });
 });
 

@@ -396,20 +396,25 @@ function enTransaction(
 
 const SANS_EQUIPE: MisesAJourEquipe = { comptes_maj: null, invitations_maj: null };
 
+export interface OptionsReglement {
+  /**
+   * One change per transaction (after a failed pull): a change that cannot be written is
+   * then kept aside with the error instead of holding back the others for ever.
+   */
+  readonly unParUn?: boolean;
+}
+
 /**
- * Settles one pull: all of it in one transaction. When that fails, one change at a time,
- * so that a change that cannot be written is kept aside (with the error) instead of
- * holding back the others for ever; a change whose own settling cannot be stored at all
- * is not confirmed, and the server hands it again.
+ * Settles one pull, all of it in one transaction; a failure rejects and nothing is
+ * written (the caller confirms nothing, the server hands the same changes again). One by
+ * one, a change whose own settling cannot be stored at all is left out of the
+ * confirmation, and the server hands it again.
  */
 export async function reglerTirage(
   tirage: { readonly mutations: readonly unknown[] } & MisesAJourEquipe,
+  options: OptionsReglement = {},
 ): Promise<Reglement> {
-  try {
-    return await enTransaction(tirage.mutations, tirage);
-  } catch {
-    // settled one by one below
-  }
+  if (!options.unParUn) return enTransaction(tirage.mutations, tirage);
   const confirmees: string[] = [];
   const conflits: Conflit[] = [];
   let appliquees = 0;

@@ -158,6 +158,12 @@ host::Resultat enregistrer_etat(WifiState& etat) {
 void charger_etat(WifiState& etat, std::int64_t maintenant) {
   const auto chemin = chemin_etat(etat);
   if (!chemin) return;
+  std::error_code ec;
+  if (!std::filesystem::exists(*chemin, ec) && !ec) {
+    // No file: nothing of an earlier process to take back, now or later.
+    etat.file_reprise = true;
+    return;
+  }
   std::ifstream fichier(*chemin, std::ios::binary);
   if (!fichier) return;
   const std::string texte((std::istreambuf_iterator<char>(fichier)), std::istreambuf_iterator<char>());
@@ -185,7 +191,9 @@ void charger_etat_texte(WifiState& etat, std::string_view texte, std::int64_t ma
     }
   }
   bool reprises = false;
-  if (const auto it = contenu.find("mutations"); it != contenu.end() && it->is_array()) {
+  const bool premiere_reprise = !etat.file_reprise;
+  etat.file_reprise = true;
+  if (const auto it = contenu.find("mutations"); premiere_reprise && it != contenu.end() && it->is_array()) {
     for (const Json& mutation : *it) {
       if (!mutation_lisible(mutation)) continue;
       const std::string op = texte_membre(mutation, "op_uuid");

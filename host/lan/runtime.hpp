@@ -56,6 +56,10 @@ struct WifiState {
   // The tables the host's last snapshot published: the only ones collaborators may write.
   std::set<std::string> tables_publiees;
   std::vector<Json> mutations;         // accepted, handed to the host until it confirms them
+  // The state file's queue is taken back once per process: after that this
+  // process holds all of it, and a file left behind by a failed write must
+  // not bring confirmed changes back at a later start.
+  bool file_reprise = false;
   std::deque<std::string> applied_op_uuids;
   std::uint64_t revision = 1;
   // The server's own changes to the host's accounts and invitations, laid over

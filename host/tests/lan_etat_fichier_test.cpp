@@ -151,6 +151,10 @@ TEST(LanFichierEtat, ConfirmeesNeReviennentPasApresUneEcritureManquee) {
   EXPECT_EQ(reponse["erreur_etat"], "Écriture de l'état Wi-Fi impossible : Is a directory");
   EXPECT_EQ(tirer_mutations(e.etat, T0)["mutations"].size(), 1u);
   EXPECT_EQ(Json::parse(lire(chemin))["mutations"].size(), 2u);  // the file could not follow yet
+  // A second start in this process reads that file: what was confirmed stays gone.
+  appliquer_snapshot(e.etat, snapshot_exemple());
+  charger_etat(e.etat, T0);
+  EXPECT_EQ(tirer_mutations(e.etat, T0)["mutations"].size(), 1u);
 
   std::filesystem::remove(bouchon);
   EXPECT_EQ(confirmer_mutations(e.etat, {}), Json::parse(R"({"ok":true,"restantes":1,"erreur_etat":""})"));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/lan/api.hpp"
+#include "host/lan/etat_fichier.hpp"
 #include "host/lan/runtime.hpp"
 #include "host/tests/temp_dir.hpp"
 
@@ -102,7 +103,9 @@ struct EtatExemple {
   okapix::lan::WifiState etat;
   EtatExemple() {
     etat.dossier_donnees = dossier.chemin();
+    // As a start does: the snapshot, then the state file (none yet).
     okapix::lan::appliquer_snapshot(etat, snapshot_exemple());
+    okapix::lan::charger_etat(etat, T0);
   }
 };
 

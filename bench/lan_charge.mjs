@@ -2,24 +2,26 @@
 // server-only program holding 5 x 2,000 records (NOMBRE), each refreshing
 // every 4 s as a browser does (gzip, the tag it holds), together sending 10
 // changes per second, for 2 minutes (DUREE seconds); the host pulls every
-// 2 s and publishes what it applied, as the main device does. Counts errors,
-// lost and duplicated changes (acknowledged ones against the pulls), samples
+// 2 s, confirms and publishes what it applied, as the main device does. Counts
+// errors, lost changes (acknowledged ones against the pulls) and changes
+// handed over again after their confirmation, samples
 // the server's resident memory and gives p50/p99 of the answers. Exit status
-// 1 on any error, loss or duplicate.
+// 1 on any error, loss or change back after its confirmation.
 //
 //   cmake --build build -j2 --target okapix-lan-serveur && node bench/lan_charge.mjs
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { instantane } from './lan_snapshot.mjs';
+import { connexion, instantane } from './lan_snapshot.mjs';
 import {
   Serveur,
-  appliquerTirage,
   attendre,
   centile,
   json,
   portLibre,
   requete,
+  suiviTirages,
+  tirerEtConfirmer,
 } from './lan_outils.mjs';
 
 const COLLABORATEURS = Number(process.env.COLLABORATEURS ?? 50);
@@ -43,7 +45,7 @@ const port = serveur.statut.port;
 const erreurs = [];
 const temps = { instantane200: [], instantane304: [], mutation: [] };
 const acquittees = new Set();
-const tirees = new Map();
+const suivi = suiviTirages();
 const memoire = [];
 let octetsInstantanes = 0;
 
@@ -52,7 +54,7 @@ for (let c = 1; c <= COLLABORATEURS; c += 1) {
   const r = await requete(port, {
     methode: 'POST',
     chemin: '/api/wifi/login',
-    corps: { identifiant: `bench${c}`, pin_hash_hex: `bench${c}` },
+    corps: connexion(`bench${c}`),
   });
   collaborateurs.push({ jeton: json(r).token, etiquette: null, fiches: [] });
 }
@@ -125,7 +127,7 @@ async function modifier(c) {
 
 async function tirer() {
   try {
-    if (appliquerTirage(hote, await serveur.commande('tirer'), tirees)) {
+    if ((await tirerEtConfirmer(serveur, hote, suivi)) > 0) {
       writeFileSync(fichier, JSON.stringify(hote));
       const publication = await serveur.commande(`publier ${fichier}`);
       if (!publication.ok) erreurs.push(`publication : ${JSON.stringify(publication)}`);
@@ -187,9 +189,9 @@ memoire.push(serveur.rssKio());
 await serveur.arreter();
 rmSync(travail, { recursive: true, force: true });
 
-const perdues = [...acquittees].filter((op) => !tirees.has(op)).length;
-const doublons = [...tirees.values()].filter((n) => n > 1).length;
-const inconnues = [...tirees.keys()].filter((op) => !acquittees.has(op)).length;
+const perdues = [...acquittees].filter((op) => !suivi.appliquees.has(op)).length;
+const revenues = suivi.revenues.size;
+const inconnues = [...suivi.appliquees].filter((op) => !acquittees.has(op)).length;
 const ms = (v) => `${v.toFixed(1)} ms`;
 const mio = (k) => `${(k / 1024).toFixed(1)} MiB`;
 const rafraichissements = temps.instantane200.length + temps.instantane304.length;
@@ -202,8 +204,8 @@ console.log(
     `${(octetsInstantanes / rafraichissements).toFixed(0)} octets reçus en moyenne`,
 );
 console.log(
-  `Mutations acquittées : ${acquittees.size} ; tirées : ${tirees.size} ; perdues : ${perdues} ; ` +
-    `en double : ${doublons} ; tirées sans acquittement : ${inconnues} ; erreurs : ${erreurs.length}`,
+  `Mutations acquittées : ${acquittees.size} ; reçues par l'hôte : ${suivi.appliquees.size} ; perdues : ${perdues} ; ` +
+    `remises après confirmation : ${revenues} ; reçues sans acquittement : ${inconnues} ; erreurs : ${erreurs.length}`,
 );
 console.log('| Réponse | Nombre | p50 | p99 |');
 console.log('|---|---|---|---|');
@@ -222,6 +224,10 @@ console.log(
 );
 console.log(`  relevés (MiB) : ${memoire.map((k) => (k / 1024).toFixed(0)).join(' ')}`);
 for (const e of erreurs.slice(0, 10)) console.log(`  ${e}`);
-const echec = erreurs.length > 0 || perdues > 0 || doublons > 0;
-console.log(echec ? 'Résultat : défauts constatés.' : 'Résultat : 0 erreur, 0 perte, 0 doublon.');
+const echec = erreurs.length > 0 || perdues > 0 || revenues > 0;
+console.log(
+  echec
+    ? 'Résultat : défauts constatés.'
+    : 'Résultat : 0 erreur, 0 perte, rien de remis après confirmation.',
+);
 process.exit(echec ? 1 : 0);

@@ -177,12 +177,29 @@ export function json(reponse) {
 }
 
 /**
- * The host's side of a pull: applies the pulled changes to its snapshot, as the
- * main device does, counts each op_uuid delivered, and returns how many came.
+ * What the host knows of the changes pulled: deliveries per op_uuid, the op_uuids it applied,
+ * those whose confirmation was answered with the state file written, and those of these that a
+ * later pull handed over again (a fault: a durable confirmation must hold, restarts included).
  */
-export function appliquerTirage(instantane, tirage, tirees) {
+export const suiviTirages = () => ({
+  livraisons: new Map(),
+  appliquees: new Set(),
+  confirmees: new Set(),
+  revenues: new Set(),
+});
+
+/**
+ * The host's pull, as the main device does it: the server hands its queue over until it is
+ * confirmed, so a change already applied is skipped; the others are applied to the host's
+ * snapshot; then every op_uuid delivered is confirmed. Returns how many were applied now.
+ */
+export async function tirerEtConfirmer(serveur, instantane, suivi) {
+  const tirage = await serveur.commande('tirer');
+  let appliquees = 0;
   for (const m of tirage.mutations) {
-    tirees.set(m.op_uuid, (tirees.get(m.op_uuid) ?? 0) + 1);
+    suivi.livraisons.set(m.op_uuid, (suivi.livraisons.get(m.op_uuid) ?? 0) + 1);
+    if (suivi.confirmees.has(m.op_uuid)) suivi.revenues.add(m.op_uuid);
+    if (suivi.appliquees.has(m.op_uuid)) continue;
     const table = (instantane.tables[m.table] ??= []);
     if (m.type === 'upsert') {
       const i = table.findIndex((r) => r.id === m.record.id);
@@ -191,8 +208,16 @@ export function appliquerTirage(instantane, tirage, tirees) {
     } else {
       instantane.tables[m.table] = table.filter((r) => r.id !== m.id);
     }
+    suivi.appliquees.add(m.op_uuid);
+    appliquees += 1;
   }
-  return tirage.mutations.length;
+  if (tirage.mutations.length > 0) {
+    const ops = tirage.mutations.map((m) => m.op_uuid);
+    const reponse = await serveur.commande(`confirmer ${ops.join(' ')}`);
+    if (reponse.ok !== true) throw new Error(`confirmation refusée : ${JSON.stringify(reponse)}`);
+    if (reponse.erreur_etat === '') for (const op of ops) suivi.confirmees.add(op);
+  }
+  return appliquees;
 }
 
 export function centile(valeurs, p) {

@@ -1,17 +1,27 @@
 // Faults: the server-only program killed with SIGKILL at random moments while
-// collaborators send changes and the host pulls, 20 times (PANNES). After each
-// restart the state file must load (sessions and revision back) and every
-// change answered `ok: true` must reach the host exactly once over the pulls;
-// a change whose answer was cut by the kill is sent again with the same
-// op_uuid, as a collaborator's queue does. Prints the figures; exit status 1
-// when a change is lost or duplicated.
+// collaborators send changes and the host pulls and confirms, 20 times
+// (PANNES). After each restart the state file must load (sessions and
+// revision back), every change answered `ok: true` must reach the host (which
+// applies each op_uuid once and confirms what it holds, as the main device
+// does), and no change whose confirmation was answered may be handed over
+// again; a change whose answer was cut by the kill is sent again with the
+// same op_uuid, as a collaborator's queue does. Prints the figures; exit
+// status 1 when a change is lost or comes back after its confirmation.
 //
 //   cmake --build build -j2 --target okapix-lan-serveur && node bench/lan_pannes.mjs
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { instantane } from './lan_snapshot.mjs';
-import { Serveur, appliquerTirage, attendre, json, portLibre, requete } from './lan_outils.mjs';
+import { connexion, instantane } from './lan_snapshot.mjs';
+import {
+  Serveur,
+  attendre,
+  json,
+  portLibre,
+  requete,
+  suiviTirages,
+  tirerEtConfirmer,
+} from './lan_outils.mjs';
 
 const PANNES = Number(process.env.PANNES ?? 20);
 const NOMBRE = Number(process.env.NOMBRE ?? 2000);
@@ -25,7 +35,7 @@ let port = await portLibre();
 
 // The host's own data: the snapshot it publishes, with the pulled changes applied.
 const hote = instantane(NOMBRE, COLLABORATEURS);
-const tirees = new Map(); // op_uuid -> times delivered by a pull
+const suivi = suiviTirages();
 const acquittees = new Set(); // op_uuid answered ok: true
 const enSuspens = new Map(); // op_uuid -> [token, mutation] whose answer never came
 const erreurs = [];
@@ -37,7 +47,7 @@ function publierFichier() {
 }
 
 async function tirerEtPublier(serveur) {
-  appliquerTirage(hote, await serveur.commande('tirer'), tirees);
+  await tirerEtConfirmer(serveur, hote, suivi);
   publierFichier();
   const publication = await serveur.commande(`publier ${fichierInstantane}`);
   if (!publication.ok) erreurs.push(`publication refusée : ${JSON.stringify(publication)}`);
@@ -82,9 +92,11 @@ function nouvelleMutation(c) {
 
 function verifierTirage(quand) {
   for (const op of acquittees) {
-    const fois = tirees.get(op) ?? 0;
-    if (fois !== 1) erreurs.push(`${quand} : ${op} acquittée, tirée ${fois} fois`);
+    if (!suivi.appliquees.has(op))
+      erreurs.push(`${quand} : ${op} acquittée, jamais reçue par l'hôte`);
   }
+  for (const op of suivi.revenues) erreurs.push(`${quand} : ${op} remise après sa confirmation`);
+  suivi.revenues.clear();
 }
 
 publierFichier();
@@ -118,7 +130,7 @@ for (let tour = 0; tour <= PANNES; tour += 1) {
       const r = await requete(port, {
         methode: 'POST',
         chemin: '/api/wifi/login',
-        corps: { identifiant: `bench${c}`, pin_hash_hex: `bench${c}` },
+        corps: connexion(`bench${c}`),
       });
       jetons.push(json(r).token);
     }
@@ -152,10 +164,10 @@ for (let tour = 0; tour <= PANNES; tour += 1) {
 }
 
 verifierTirage('à la fin');
-const fantomes = [...tirees.keys()].filter((op) => !acquittees.has(op) && !enSuspens.has(op));
+const fantomes = [...suivi.appliquees].filter((op) => !acquittees.has(op) && !enSuspens.has(op));
 for (const op of fantomes) erreurs.push(`${op} tirée sans avoir été envoyée`);
-const perdues = [...acquittees].filter((op) => !tirees.has(op)).length;
-const doublons = [...tirees.values()].filter((n) => n > 1).length;
+const perdues = [...acquittees].filter((op) => !suivi.appliquees.has(op)).length;
+const relivrees = [...suivi.livraisons.values()].filter((n) => n > 1).length;
 const ids = hote.tables.module1_artistes.map((r) => r.id).filter((id) => id.startsWith('panne-'));
 
 console.log(
@@ -165,7 +177,8 @@ console.log(
   `Mutations acquittées : ${acquittees.size} ; réponses coupées rejouées : ${idempotentes} idempotentes`,
 );
 console.log(
-  `Perdues : ${perdues} ; en double : ${doublons} ; encore sans réponse : ${enSuspens.size}`,
+  `Perdues : ${perdues} ; remises avant confirmation (ignorées par l'hôte) : ${relivrees} ; ` +
+    `encore sans réponse : ${enSuspens.size}`,
 );
 console.log(
   `Fiches chez l'hôte : ${ids.length} (distinctes : ${new Set(ids).size}) ; redémarrage médian : ${Math.round(
@@ -176,7 +189,7 @@ for (const e of erreurs.slice(0, 20)) console.log(`  ${e}`);
 if (erreurs.length > 20) console.log(`  … et ${erreurs.length - 20} autres`);
 console.log(
   erreurs.length === 0
-    ? 'Résultat : aucune perte, aucun doublon.'
+    ? 'Résultat : aucune perte, rien de remis après confirmation.'
     : `Résultat : ${erreurs.length} défauts.`,
 );
 rmSync(travail, { recursive: true, force: true });

@@ -8,7 +8,7 @@
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { instantane } from './lan_snapshot.mjs';
+import { connexion, instantane } from './lan_snapshot.mjs';
 import { Serveur, centile, json, portLibre, requete } from './lan_outils.mjs';
 
 const NOMBRE = Number(process.env.NOMBRE ?? 2000);
@@ -27,7 +27,7 @@ const jeton = json(
   await requete(port, {
     methode: 'POST',
     chemin: '/api/wifi/login',
-    corps: { identifiant: 'bench', pin_hash_hex: 'bench' },
+    corps: connexion('bench'),
   }),
 ).token;
 const authentifie = { Authorization: `Bearer ${jeton}` };

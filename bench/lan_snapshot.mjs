@@ -1,6 +1,7 @@
 // A snapshot of five registers of N records each (default 2000), with one
-// manager account whose PIN hash is "bench" (and, when asked, more managers
-// "bench1"... with PIN hashes of the same name), for the LAN benchmarks.
+// manager account "bench" (and, when asked, more managers "bench1"...), each
+// with a PIN hash of its own name and a password hash "mdp-<name>" (accounts
+// without a password do not sign in over Wi-Fi), for the LAN benchmarks.
 // Run directly, it writes the snapshot to the file named first.
 import { writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -21,8 +22,15 @@ const compte = (identifiant) => ({
   actif: true,
   sel_hex: '00',
   pin_hash_hex: identifiant,
-  mot_de_passe_hash_hex: '',
+  mot_de_passe_hash_hex: `mdp-${identifiant}`,
   premier_acces: false,
+});
+
+/** The body of POST /api/wifi/login for one of the snapshot's accounts. */
+export const connexion = (identifiant) => ({
+  identifiant,
+  pin_hash_hex: identifiant,
+  mot_de_passe_hash_hex: `mdp-${identifiant}`,
 });
 
 export function instantane(nombre, autresComptes = 0) {

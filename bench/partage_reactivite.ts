@@ -3,7 +3,7 @@
 // the owner signed in, collaborators created on the team screen and sharing started. Then
 // simulated collaborators (Node, on loopback at the port the Wi-Fi card shows) sign in,
 // refresh their snapshot every 4 s and, in the busy phase, send about one change a second,
-// which the page pulls every 2 s, applies through the record store and republishes.
+// which the page pulls every 2 s, applies through the record store, confirms and republishes.
 //
 // In the page a requestAnimationFrame loop and a 10 ms timer note every gap between two
 // callbacks; the longest gap and the 99th percentile are printed for a quiet phase (sharing
@@ -70,8 +70,10 @@ const ENREGISTREUR = `
     return sortie;
   };
   JSON.parse = function (texte, ...reste) {
-    if (typeof texte !== 'string' || texte.length > 100000 || !texte.includes('"revision"')) return parse.call(this, texte, ...reste);
-    const type = texte.includes('"mutations"') ? 'reponse_tirage' : texte.startsWith('{"ok"') ? 'reponse_publication' : null;
+    if (typeof texte !== 'string' || texte.length > 100000 || !/"(revision|restantes)"/.test(texte)) return parse.call(this, texte, ...reste);
+    const type = texte.includes('"mutations"') ? 'reponse_tirage'
+      : texte.includes('"restantes"') ? 'reponse_confirmation'
+      : texte.startsWith('{"ok"') ? 'reponse_publication' : null;
     if (type) R.evenements.push({ type, debut: maintenant(), fin: maintenant(), octets: texte.length });
     return parse.call(this, texte, ...reste);
   };
@@ -188,6 +190,8 @@ async function boucler(fin: number, periodeMs: number, action: () => Promise<voi
 interface Publication {
   tirage: Evenement;
   reponseTirage?: Evenement;
+  confirmation?: Evenement;
+  reponseConfirmation?: Evenement;
   instantane?: Evenement;
   message?: Evenement;
   morceaux?: number;
@@ -202,6 +206,9 @@ function publications(evenements: Evenement[]): Publication[] {
     if (e.type === 'tirer_mutations_wifi') courant = { tirage: e };
     else if (!courant) continue;
     else if (e.type === 'reponse_tirage' && !courant.reponseTirage) courant.reponseTirage = e;
+    // The page confirms what it settled before it publishes.
+    else if (e.type === 'confirmer_mutations_wifi' && !courant.confirmation) courant.confirmation = e;
+    else if (e.type === 'reponse_confirmation' && !courant.reponseConfirmation) courant.reponseConfirmation = e;
     else if (e.type === 'instantane') courant.instantane = e;
     // A snapshot sent in pieces: the piece that held the page longest stands for the send.
     else if (e.type === 'maj_snapshot_wifi' || e.type === 'maj_snapshot_wifi_morceau') {
@@ -231,6 +238,8 @@ function resumer(nom: string, releve: Releve): string[] {
     const etapes: [string, (c: Publication) => number | undefined][] = [
       ['réponse du tirage → objet instantané prêt (application, compteurs, lecture de la base)', (c) =>
         c.instantane && c.reponseTirage ? c.instantane.debut - c.reponseTirage.fin : undefined],
+      ["confirmation des changements reçus (message → réponse de l'hôte)", (c) =>
+        c.confirmation && c.reponseConfirmation ? c.reponseConfirmation.debut - c.confirmation.debut : undefined],
       ["JSON.stringify de l'instantané", (c) => (c.instantane ? c.instantane.fin - c.instantane.debut : undefined)],
       ['JSON.stringify du message du pont', (c) => (c.message ? c.message.fin - c.message.debut : undefined)],
       ['envoi synchrone (postMessage)', (c) => (c.message?.envoye ? c.message.envoye - c.message.fin : undefined)],

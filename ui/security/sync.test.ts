@@ -244,6 +244,24 @@ describe('importerPaquetSync', () => {
     expect(await lire(CAISSE, 'n3')).toBeUndefined();
     expect(rafraichir).toHaveBeenCalledTimes(1);
   });
+
+  it('a failure part-way keeps the conflicts already met pending', async () => {
+    await db.table(ARTISTES).put(fiche('a1', { version_enregistrement: 4, defraiement_sortie: 15000, op_uuid: 'op-local' }));
+    const paquet = {
+      tables: {
+        [ARTISTES]: [fiche('a1', { version_enregistrement: 4, defraiement_sortie: 20000, op_uuid: 'op-distant' })],
+        [MATERIEL]: [fiche('n2')],
+      },
+      tombstones: [],
+    };
+    vi.spyOn(db.table(MATERIEL), 'bulkPut').mockRejectedValue(new Error('QuotaExceededError'));
+
+    const resultat = await importerPaquetSync(JSON.stringify(paquet), 'chef');
+    expect(resultat).toMatchObject({ ok: false, message: MESSAGE_PAQUET_INVALIDE, conflits: 1 });
+    expect(lireConflits()).toEqual([
+      expect.objectContaining({ table: ARTISTES, id: 'a1', distant: expect.objectContaining({ defraiement_sortie: 20000 }) }),
+    ]);
+  });
 });
 
 describe('conflicts', () => {
@@ -293,6 +311,15 @@ describe('conflicts', () => {
     expect(await verifierJournal()).toMatchObject({ intact: true });
     expect(lireConflits()).toEqual([]);
     expect(rafraichir).toHaveBeenCalledTimes(1);
+  });
+
+  it('writes above a version saved while the dialog was open', async () => {
+    const c = await conflit('a1', 3);
+    // A collaborator's change lands meanwhile at version 5, the version the choice would take.
+    await db.table(ARTISTES).put(fiche('a1', { version_enregistrement: 5, defraiement_sortie: 30000, op_uuid: 'op-entre-temps' }));
+    await resoudreConflit(c, 'local', 'chef');
+    expect(await lire(ARTISTES, 'a1')).toMatchObject({ version_enregistrement: 6, defraiement_sortie: 15000 });
+    expect((await journal()).at(-1)).toEqual(['CONFLIT_RESOLU_LOCAL', `${ARTISTES}:a1`, 'version=6']);
   });
 
   it('takes the larger version, 1 where missing', async () => {

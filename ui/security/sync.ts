@@ -190,9 +190,11 @@ export async function importerPaquetSync(
       });
     }
   } catch {
-    // Deletions and tables already processed stay done; the counts catch up below.
+    // Deletions and tables already processed stay done, and so do the conflicts they met:
+    // dropping those would leave their tables' writes without the choice they wait for.
     await rafraichirSansEchec(rafraichirCompteurs);
-    return { ok: false, message: MESSAGE_PAQUET_INVALIDE, ...compte, conflits: 0 };
+    ajouterConflits(conflits);
+    return { ok: false, message: MESSAGE_PAQUET_INVALIDE, ...compte, conflits: conflits.length };
   }
   await rafraichirSansEchec(rafraichirCompteurs);
   ajouterConflits(conflits);
@@ -233,10 +235,15 @@ export function definirResolutionWifi(f: ResolutionWifi | null): void {
  * leaves it in that transaction too.
  */
 async function resoudreLocalement(conflit: Conflit, choix: ChoixConflit, utilisateur: string): Promise<number> {
-  const version = Math.max(versionDe(conflit.local), versionDe(conflit.distant)) + 1;
   const choisi = choix === 'local' ? conflit.local : conflit.distant;
   const enregistrements = tableModule(conflit.table);
+  let version = 0;
   await db.transaction('rw', [enregistrements, db.journal, db.meta], async () => {
+    // Read again inside the transaction: a change saved while the dialog was open (a
+    // collaborator's, pulled meanwhile) must not be overwritten at the same version.
+    const actuel = await enregistrements.get(conflit.id);
+    version =
+      Math.max(versionDe(conflit.local), versionDe(conflit.distant), actuel ? versionDe(actuel) : 0) + 1;
     if (conflit.opWifi !== undefined) {
       const conserves = await lireConflitsConserves();
       await ecrireConflitsConserves(conserves.filter((c) => c.opWifi !== conflit.opWifi));

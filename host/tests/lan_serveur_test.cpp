@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "host/http/serveur.hpp"
-#include "host/lan/routes.hpp"
 #include "host/lan/server.hpp"
 #include "host/tests/lan_client.hpp"
 #include "host/tests/temp_dir.hpp"

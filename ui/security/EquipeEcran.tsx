@@ -53,7 +53,7 @@ import {
   publierApresChangementEquipe,
   terminerSessionsWifiDuCompte,
   urlBaseInvitation,
-} from './equipeWifi';
+} from '../sharing/equipeWifi';
 import { enregistrerNouvelleInvitation, messageInvitation, validerCodeManuel, type Invitation } from './invitations';
 import { filtrerPin } from './pin';
 import { identifiantJournal } from './session';

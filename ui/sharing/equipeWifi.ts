@@ -1,9 +1,9 @@
 // What the team screen needs from Wi-Fi sharing, read from the main device's sharing
 // controller: the server's state, the invitation address, and the publications that team
 // changes call for.
-import { partagePrincipal } from '../sharing/partagePrincipal';
-import type { StatutServeur } from '../sharing/protocol';
-import { lienInvitation, type Invitation } from './invitations';
+import { partagePrincipal } from './partagePrincipal';
+import type { StatutServeur } from './protocol';
+import { lienInvitation, type Invitation } from '../security/invitations';
 
 export interface EtatServeurEquipe {
   /** The Wi-Fi server runs. */

@@ -8,7 +8,8 @@ racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$racine"
 
 build="${OKAPIX_FUZZ_BUILD:-build-fuzz}"
-cibles=(fuzz_tete_http fuzz_corps_mutation fuzz_provenance_http fuzz_negociation_http)
+cibles=(fuzz_tete_http fuzz_corps_mutation fuzz_provenance_http fuzz_negociation_http fuzz_confirmation
+        fuzz_etat_fichier)
 secondes="${FUZZ_SECONDES:-$((120 / ${#cibles[@]}))}"
 
 if ! command -v clang++ >/dev/null 2>&1; then

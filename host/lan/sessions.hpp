@@ -1,6 +1,7 @@
 #pragma once
 // Collaborator sessions: tokens, the activity rule, the check of every
-// authenticated request, and the throttling of failed sign-ins.
+// authenticated request, the throttling of failed sign-ins and the request
+// budgets of the unauthenticated endpoints.
 #include <cstdint>
 #include <map>
 #include <optional>

@@ -413,6 +413,25 @@ TEST(LanBoiteNoire, RafraichissementEtiquetteEtGzip) {
   EXPECT_EQ(Json::parse(sans_jeton.corps)["erreur"], "Jeton de session manquant.");
 }
 
+// Failed sign-ins hold back the device they come from, not the collaborator:
+// the server tells devices apart by the address each connection comes from.
+TEST(LanBoiteNoire, EchecsDUnAppareilNeBloquentPasLesAutres) {
+  Installation installation;
+  Lance l = lancer(installation, port_libre());
+  ASSERT_NE(l.port, 0);
+  const auto connexion = [&](const char* pin, const char* source) {
+    return envoyer(l.port, "POST", "/api/wifi/login",
+                   Json{{"identifiant", "bakary"}, {"pin_hash_hex", pin}, {"mot_de_passe_hash_hex", "mdp2"}}.dump(), "",
+                   "", source);
+  };
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(connexion("faux", "127.0.0.2").statut, 401) << i;
+  const ReponseBrute bloque = connexion("pin2", "127.0.0.2");
+  EXPECT_EQ(bloque.statut, 429);
+  EXPECT_TRUE(Json::parse(bloque.corps, nullptr, false).value("erreur", "").starts_with("Trop de tentatives de connexion"))
+      << bloque.corps;
+  EXPECT_EQ(connexion("pin2", "127.0.0.3").statut, 200);
+}
+
 TEST(LanBoiteNoire, SessionsGardeesAuRedemarrageFinSurSigterm) {
   Installation installation;
   const std::uint16_t port = port_libre();

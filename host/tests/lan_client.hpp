@@ -75,7 +75,15 @@ inline bool occuper(Socket& s, std::uint16_t port) {
   return ::bind(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s.fd(), 1) == 0;
 }
 
-inline bool se_connecter(Socket& s, std::uint16_t port) {
+// `source`: the loopback address to connect from (127.0.0.0/8), the system's choice when empty.
+inline bool se_connecter(Socket& s, std::uint16_t port, const std::string& source = "") {
+  if (!source.empty()) {
+    sockaddr_in locale = boucle_locale(0);
+    if (::inet_pton(AF_INET, source.c_str(), &locale.sin_addr) != 1 ||
+        ::bind(s.fd(), reinterpret_cast<const sockaddr*>(&locale), sizeof locale) != 0) {
+      return false;
+    }
+  }
   const sockaddr_in a = boucle_locale(port);
   return ::connect(s.fd(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
 }
@@ -119,9 +127,10 @@ inline ReponseBrute lire_jusqu_a_fermeture(Socket& s, std::chrono::milliseconds 
 
 // Sends raw bytes and reads the answer (10 s at most).
 inline ReponseBrute envoyer_brut(std::uint16_t port, const std::string& octets,
-                                 std::chrono::milliseconds limite = std::chrono::milliseconds(10'000)) {
+                                 std::chrono::milliseconds limite = std::chrono::milliseconds(10'000),
+                                 const std::string& source = "") {
   Socket s;
-  if (!se_connecter(s, port)) return {};
+  if (!se_connecter(s, port, source)) return {};
   std::size_t envoye = 0;
   while (envoye < octets.size()) {
     const ssize_t n = ::send(s.fd(), octets.data() + envoye, octets.size() - envoye, MSG_NOSIGNAL);
@@ -134,14 +143,14 @@ inline ReponseBrute envoyer_brut(std::uint16_t port, const std::string& octets,
 // `entetes`: further header lines, each ending with CR LF.
 inline ReponseBrute envoyer(std::uint16_t port, const std::string& methode, const std::string& cible,
                             const std::string& corps = "", const std::string& jeton = "",
-                            const std::string& entetes = "") {
+                            const std::string& entetes = "", const std::string& source = "") {
   std::string requete = methode + " " + cible + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + entetes;
   if (!jeton.empty()) requete += "Authorization: Bearer " + jeton + "\r\n";
   // Every POST says what it carries, an empty body included.
   if (methode == "POST" || !corps.empty()) {
     requete += "Content-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n";
   }
-  return envoyer_brut(port, requete + "\r\n" + corps);
+  return envoyer_brut(port, requete + "\r\n" + corps, std::chrono::milliseconds(10'000), source);
 }
 
 // zlib's gzip reader: the whole stream, its CRC and length checked; nothing

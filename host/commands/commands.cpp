@@ -50,11 +50,11 @@ const std::vector<DefinitionCommande>& definitions() {
                                           a.at("dernier").get<bool>());
        }},
       {"tirer_mutations_wifi", {}, [](ContexteCommandes& c, const Json&) { return tirer_mutations_wifi(c.wifi); }},
-      {"revoquer_session_wifi",
-       {{"token", T::Texte}},
       {"confirmer_mutations_wifi",
        {{"op_uuids", T::Texte}},
        [](ContexteCommandes& c, const Json& a) { return confirmer_mutations_wifi(c.wifi, texte(a, "op_uuids")); }},
+      {"revoquer_session_wifi",
+       {{"token", T::Texte}},
        [](ContexteCommandes& c, const Json& a) { return revoquer_session_wifi(c.wifi, texte(a, "token")); }},
       {"verifier_manifeste_maj_http",
        {{"url", T::Texte}},

@@ -33,9 +33,9 @@ const std::vector<CasCommande>& commandes() {
       {"maj_snapshot_wifi", {{"snapshotJson", "{}"}}},
       {"maj_snapshot_wifi_morceau", {{"envoi", "e1"}, {"morceau", "{}"}, {"dernier", true}}},
       {"tirer_mutations_wifi", Json::object()},
+      {"confirmer_mutations_wifi", {{"op_uuids", "[\"op-1\"]"}}},
       {"revoquer_session_wifi", {{"token", "abc"}}},
       {"verifier_manifeste_maj_http", {{"url", "https://www.okapix.africa/maj.json"}}},
-      {"confirmer_mutations_wifi", {{"op_uuids", "[\"op-1\"]"}}},
       {"telecharger_et_lancer_maj_exe", {{"url", "https://www.okapix.africa/a.exe"}, {"nomFichier", "a.exe"},
                                          {"sha256Attendu", "00"}, {"manifeste", "{}"}}},
   };

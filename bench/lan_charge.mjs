@@ -55,8 +55,9 @@ for (let c = 1; c <= COLLABORATEURS; c += 1) {
     methode: 'POST',
     chemin: '/api/wifi/login',
     corps: connexion(`bench${c}`),
+    source: `127.0.1.${c}`,
   });
-  collaborateurs.push({ jeton: json(r).token, etiquette: null, fiches: [] });
+  collaborateurs.push({ jeton: json(r).token, etiquette: null, fiches: [], source: `127.0.1.${c}` });
 }
 
 const fin = performance.now() + DUREE_MS;
@@ -69,7 +70,7 @@ async function rafraichir(collaborateur) {
   };
   if (collaborateur.etiquette) entetes['If-None-Match'] = collaborateur.etiquette;
   try {
-    const r = await requete(port, { chemin: '/api/wifi/snapshot', entetes });
+    const r = await requete(port, { chemin: '/api/wifi/snapshot', entetes, source: collaborateur.source });
     octetsInstantanes += r.octets;
     if (r.statut === 304) {
       temps.instantane304.push(r.ms);
@@ -110,6 +111,7 @@ async function modifier(c) {
       chemin: '/api/wifi/mutate',
       entetes: { Authorization: `Bearer ${collaborateur.jeton}` },
       corps: mutation,
+      source: collaborateur.source,
     });
     temps.mutation.push(r.ms);
     const corps = json(r);

@@ -117,7 +117,12 @@ export class Serveur {
  * when it came gzip, as bytes; `texte` reads it as UTF-8), the bytes received on
  * the wire and the time taken.
  */
-export function requete(port, { methode = 'GET', chemin, entetes = {}, corps }) {
+/**
+ * One request on its own connection. `source` is the loopback address it comes from: each
+ * simulated phone takes its own, as real phones have their own addresses (the server shares
+ * its connections out per address).
+ */
+export function requete(port, { methode = 'GET', chemin, entetes = {}, corps, source }) {
   return new Promise((resolve, reject) => {
     const debut = performance.now();
     const donnees = corps === undefined ? Buffer.alloc(0) : Buffer.from(JSON.stringify(corps));
@@ -126,7 +131,7 @@ export function requete(port, { methode = 'GET', chemin, entetes = {}, corps }) 
     if (corps !== undefined)
       tete += `Content-Type: application/json\r\nContent-Length: ${donnees.length}\r\n`;
     const morceaux = [];
-    const socket = net.connect({ port, host: '127.0.0.1' });
+    const socket = net.connect({ port, host: '127.0.0.1', ...(source ? { localAddress: source } : {}) });
     socket.setTimeout(DELAI_MS, () => socket.destroy(new Error('délai dépassé')));
     socket.on('connect', () => socket.end(Buffer.concat([Buffer.from(`${tete}\r\n`), donnees])));
     socket.on('data', (m) => morceaux.push(m));

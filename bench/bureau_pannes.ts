@@ -81,6 +81,7 @@ async function poster(
 class Collaborateur {
   private jeton = "";
   private premierAcces = true;
+  private dejaConnecte = false;
   private readonly attente: { op_uuid: string; id: string }[] = []; // the queue: cut answers, oldest first
 
   constructor(
@@ -184,8 +185,10 @@ class Collaborateur {
   async tour(nouvelle: boolean): Promise<void> {
     if (this.jeton === "") {
       try {
+        const deja = this.dejaConnecte;
         await this.connecter();
-        chiffres.reconnexions += 1;
+        this.dejaConnecte = true;
+        if (deja) chiffres.reconnexions += 1;
       } catch {
         return; // the server is away: next turn
       }

@@ -2,7 +2,6 @@
 // send them, with an entity tag and an answer body (the input's lines, in
 // that order; the rest of the input is the body), through the answer as it
 // goes out.
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "host/base/texte.hpp"
 #include "host/http/compression.hpp"
 #include "host/http/requete.hpp"
+#include "host/tests/gunzip.hpp"
 
 namespace {
 
@@ -27,26 +27,6 @@ void verifier(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-// The whole gzip stream, or nothing when it is damaged or followed by more bytes.
-std::optional<std::string> decompresser(const std::string& octets) {
-  z_stream flux{};
-  if (inflateInit2(&flux, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-  flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(octets.data()));
-  flux.avail_in = static_cast<uInt>(octets.size());
-  std::string sortie;
-  char tampon[16384];
-  int etat = Z_OK;
-  while (etat == Z_OK) {
-    flux.next_out = reinterpret_cast<Bytef*>(tampon);
-    flux.avail_out = sizeof tampon;
-    etat = inflate(&flux, Z_NO_FLUSH);
-    sortie.append(tampon, sizeof tampon - flux.avail_out);
-  }
-  const bool complet = etat == Z_STREAM_END && flux.avail_in == 0;
-  inflateEnd(&flux);
-  if (!complet) return std::nullopt;
-  return sortie;
-}
 
 }  // namespace
 
@@ -94,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     verifier(!envoi.gzip || gzip);
     if (envoi.gzip) {
       verifier(envoi.corps.size() < corps.size());
-      verifier(decompresser(envoi.corps) == corps);
+      verifier(okapix::tests::lan::gunzip(envoi.corps) == corps);
     } else {
       verifier(serialiser_reponse(envoi) == entete_reponse(envoi) + corps);
     }

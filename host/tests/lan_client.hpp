@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "host/tests/gunzip.hpp"
 
 namespace okapix::tests::lan {
 
@@ -153,27 +154,6 @@ inline ReponseBrute envoyer(std::uint16_t port, const std::string& methode, cons
   return envoyer_brut(port, requete + "\r\n" + corps, std::chrono::milliseconds(10'000), source);
 }
 
-// zlib's gzip reader: the whole stream, its CRC and length checked; nothing
-// when the stream is damaged, incomplete or followed by extra bytes.
-inline std::optional<std::string> gunzip(const std::string& octets) {
-  z_stream flux{};
-  if (inflateInit2(&flux, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-  flux.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(octets.data()));
-  flux.avail_in = static_cast<uInt>(octets.size());
-  std::string sortie;
-  char tampon[16384];
-  int etat = Z_OK;
-  while (etat == Z_OK) {
-    flux.next_out = reinterpret_cast<Bytef*>(tampon);
-    flux.avail_out = sizeof tampon;
-    etat = inflate(&flux, Z_NO_FLUSH);
-    sortie.append(tampon, sizeof tampon - flux.avail_out);
-  }
-  const bool complet = etat == Z_STREAM_END && flux.avail_in == 0;
-  inflateEnd(&flux);
-  if (!complet) return std::nullopt;
-  return sortie;
-}
 
 // The server-only program with pipes on its standard input and output.
 class ProcessusServeur {

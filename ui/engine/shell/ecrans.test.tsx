@@ -9,6 +9,7 @@ import { genererExemples } from '../store';
 import { lireVue, oublierVues } from '../workspace/memoire';
 import { CONTENU_ECRANS } from './ecrans';
 import { CouchesRetour } from './retour';
+import { simulerMiseEnPage } from '../workspace/miseEnPage.test-utils';
 
 const REFERENCE = 'SRT-FKR-01';
 const TITRE_REPARTITION = `Répartir le cachet — ${REFERENCE}`;
@@ -58,15 +59,7 @@ async function ouvrirRepartition() {
 }
 
 beforeEach(async () => {
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
-  vi.spyOn(window, 'scrollTo').mockImplementation(() => undefined);
+  simulerMiseEnPage();
   localStorage.clear();
   oublierVues();
   await viderBase();

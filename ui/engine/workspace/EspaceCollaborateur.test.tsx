@@ -8,6 +8,7 @@ import { ClientMaitre } from '../../sharing/clientMaitre';
 import { SessionCollaborateur } from '../../sharing/sessionCollaborateur';
 import { EspaceTravail } from './EspaceTravail';
 import { oublierVues } from './memoire';
+import { simulerMiseEnPage } from './miseEnPage.test-utils';
 
 const M2 = moduleParId('module2') as DefinitionModule;
 const seance = (id: string, code: string) => ({ ...M2.exemples[0], id, code_repetition: code, est_exemple: false, modifie_le: `2026-01-0${id.length}T00:00:00.000Z` });
@@ -30,8 +31,7 @@ async function sessionOuverte(): Promise<SessionCollaborateur> {
 }
 
 beforeEach(() => {
-  vi.stubGlobal('ResizeObserver', class { observe() {} unobserve() {} disconnect() {} });
-  vi.spyOn(window, 'scrollTo').mockImplementation(() => undefined);
+  simulerMiseEnPage();
   localStorage.clear();
   sessionStorage.clear();
   oublierVues();

@@ -9,6 +9,7 @@ import { cleBrouillon } from '../form/brouillon';
 import { EspaceTravail, type ProprietesEspace } from './EspaceTravail';
 import { oublierVues } from './memoire';
 import type { ConnexionCollaborateur, Mutation, ReponseMutation } from './source';
+import { simulerMiseEnPage } from './miseEnPage.test-utils';
 
 const M2 = moduleParId('module2') as DefinitionModule;
 
@@ -76,15 +77,7 @@ function ouvrirDialogue() {
 }
 
 beforeEach(async () => {
-  vi.stubGlobal(
-    'ResizeObserver',
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
-  vi.spyOn(window, 'scrollTo').mockImplementation(() => undefined);
+  simulerMiseEnPage();
   localStorage.clear();
   oublierVues();
   await viderBase();

@@ -13,19 +13,12 @@
 #include "host/http/compression.hpp"
 #include "host/http/requete.hpp"
 #include "host/tests/gunzip.hpp"
+#include "host/fuzz/lecture_fuzz.hpp"
 
 namespace {
 
-std::string_view champ(std::string_view& reste) {
-  const std::size_t fin = reste.find('\n');
-  const std::string_view valeur = reste.substr(0, fin);
-  reste = fin == std::string_view::npos ? std::string_view{} : reste.substr(fin + 1);
-  return valeur;
-}
-
-void verifier(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using okapix::fuzz::champ;
+using okapix::fuzz::verifier;
 
 
 }  // namespace

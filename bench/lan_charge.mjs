@@ -2,7 +2,8 @@
 // server-only program holding 5 x 2,000 records (NOMBRE), each refreshing
 // every 4 s as a browser does (gzip, the tag it holds), together sending 10
 // changes per second, for 2 minutes (DUREE seconds); the host pulls every
-// 2 s, confirms and publishes what it applied, as the main device does. Counts
+// 2 s, confirms and publishes the registers the pull touched, as the main
+// device does (PUBLICATION=entiere: the whole snapshot, as it used to). Counts
 // errors, lost changes (acknowledged ones against the pulls) and changes
 // handed over again after their confirmation, samples
 // the server's resident memory and gives p50/p99 of the answers. Exit status
@@ -30,6 +31,7 @@ const DUREE_MS = Number(process.env.DUREE ?? 120) * 1000;
 const MUTATIONS_PAR_SECONDE = 10;
 const RAFRAICHISSEMENT_MS = 4000;
 const TIRAGE_MS = 2000;
+const PUBLICATION_ENTIERE = process.env.PUBLICATION === 'entiere';
 
 // The machine's load average (1, 5, 15 minutes), noted at the start and the end: the
 // figures of a shared machine mean little without it.
@@ -52,6 +54,7 @@ const acquittees = new Set();
 const suivi = suiviTirages();
 const memoire = [];
 let octetsInstantanes = 0;
+let publications = 0;
 
 const collaborateurs = [];
 for (let c = 1; c <= COLLABORATEURS; c += 1) {
@@ -133,10 +136,16 @@ async function modifier(c) {
 
 async function tirer() {
   try {
-    if ((await tirerEtConfirmer(serveur, hote, suivi)) > 0) {
-      writeFileSync(fichier, JSON.stringify(hote));
-      const publication = await serveur.commande(`publier ${fichier}`);
+    await tirerEtConfirmer(serveur, hote, suivi);
+    if (suivi.touchees.size > 0) {
+      // As the main device does: only the registers the pull touched, unless
+      // PUBLICATION=entiere asks for the whole snapshot every time.
+      const partiel = { tables: Object.fromEntries([...suivi.touchees].map((t) => [t, hote.tables[t]])) };
+      writeFileSync(fichier, JSON.stringify(PUBLICATION_ENTIERE ? hote : partiel));
+      suivi.touchees.clear();
+      const publication = await serveur.commande(`${PUBLICATION_ENTIERE ? 'publier' : 'publier-partiel'} ${fichier}`);
       if (!publication.ok) erreurs.push(`publication : ${JSON.stringify(publication)}`);
+      publications += 1;
     }
   } catch (e) {
     erreurs.push(`tirage : ${e.message}`);
@@ -203,7 +212,8 @@ const mio = (k) => `${(k / 1024).toFixed(1)} MiB`;
 const rafraichissements = temps.instantane200.length + temps.instantane304.length;
 console.log(
   `Charge : ${COLLABORATEURS} collaborateurs, 5 x ${NOMBRE} fiches, ${DUREE_MS / 1000} s, ` +
-    `${MUTATIONS_PAR_SECONDE} mutations/s, tirage de l'hôte toutes les ${TIRAGE_MS / 1000} s.`,
+    `${MUTATIONS_PAR_SECONDE} mutations/s, tirage de l'hôte toutes les ${TIRAGE_MS / 1000} s, ` +
+    `${publications} publications ${PUBLICATION_ENTIERE ? 'entières' : 'partielles'}.`,
 );
 console.log(
   `Rafraîchissements : ${rafraichissements} (${temps.instantane304.length} en 304), ` +

@@ -191,6 +191,9 @@ export const suiviTirages = () => ({
   appliquees: new Set(),
   confirmees: new Set(),
   revenues: new Set(),
+  // Registers a delivered change was laid over since the last publish: the main device
+  // sends these again, applied or not.
+  touchees: new Set(),
 });
 
 /**
@@ -203,6 +206,7 @@ export async function tirerEtConfirmer(serveur, instantane, suivi) {
   let appliquees = 0;
   for (const m of tirage.mutations) {
     suivi.livraisons.set(m.op_uuid, (suivi.livraisons.get(m.op_uuid) ?? 0) + 1);
+    suivi.touchees.add(m.table);
     if (suivi.confirmees.has(m.op_uuid)) suivi.revenues.add(m.op_uuid);
     if (suivi.appliquees.has(m.op_uuid)) continue;
     const table = (instantane.tables[m.table] ??= []);

@@ -47,7 +47,8 @@ constexpr const char* AIDE =
     "  --etat DOSSIER           dossier du fichier d'état du serveur\n"
     "  --boucle-locale          n'écoute que sur 127.0.0.1\n"
     "  -h, --help               affiche cette aide\n"
-    "Commandes : etat, tirer, confirmer OP_UUID..., publier FICHIER.json, revoquer JETON, arreter\n"
+    "Commandes : etat, tirer, confirmer OP_UUID..., publier FICHIER.json, publier-partiel FICHIER.json,\n"
+    "revoquer JETON, arreter\n"
     "(la fin de l'entrée arrête aussi le serveur).\n";
 
 }  // namespace
@@ -119,6 +120,13 @@ int executer_serveur_seul(WifiRuntime& runtime, const std::vector<std::string>& 
     } else if (commande == "publier") {
       const auto contenu = lire_fichier(argument);
       sortie << (contenu ? en_ligne(maj_snapshot_wifi(runtime, *contenu))
+                         : erreur_json("Instantané illisible : " + argument))
+             << std::endl;
+    } else if (commande == "publier-partiel") {
+      // The main device's incremental publish: only the members the file holds.
+      const auto contenu = lire_fichier(argument);
+      EnvoiSnapshot envoi;
+      sortie << (contenu ? en_ligne(maj_snapshot_wifi_partiel(runtime, envoi, "fichier", *contenu, true))
                          : erreur_json("Instantané illisible : " + argument))
              << std::endl;
     } else {

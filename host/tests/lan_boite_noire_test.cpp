@@ -289,6 +289,22 @@ TEST(LanBoiteNoire, DuCollaborateurAuPosteEtRetour) {
   ASSERT_EQ(apres["tables"]["module1_artistes"].size(), 2u);
   EXPECT_EQ(apres["tables"]["module1_artistes"][1]["nom"], "Mamadou (poste)");
 
+  // A partial publish replaces the register it names and keeps the others; bad input
+  // moves nothing.
+  Json partiel = {{"tables", {{"module1_artistes", Json::array({chez_l_hote})}}}};
+  ecrire(fichier, partiel.dump());
+  EXPECT_EQ(*l.processus->commande("publier-partiel " + fichier.string()), R"({"ok":true,"revision":5})");
+  ecrire(fichier, R"({"tables":{"table_inconnue":[]}})");
+  EXPECT_EQ(Json::parse(*l.processus->commande("publier-partiel " + fichier.string()))["ok"], false);
+  EXPECT_EQ(Json::parse(*l.processus->commande("publier-partiel /nulle/part.json"))["ok"], false);
+  r = envoyer(l.port, "GET", "/api/wifi/snapshot", "", jeton);
+  ASSERT_EQ(r.statut, 200);
+  const Json partiellement = Json::parse(r.corps);
+  EXPECT_EQ(partiellement["revision"], 5);
+  ASSERT_EQ(partiellement["tables"]["module1_artistes"].size(), 1u);
+  EXPECT_EQ(partiellement["tables"]["module1_artistes"][0]["nom"], "Mamadou (poste)");
+  EXPECT_EQ(partiellement["tables"].size(), apres["tables"].size());
+
   // Status, revocation by the owner, then the end.
   const Json etat = Json::parse(*l.processus->commande("etat"));
   EXPECT_EQ(etat["actif"], true);
@@ -302,7 +318,7 @@ TEST(LanBoiteNoire, DuCollaborateurAuPosteEtRetour) {
   EXPECT_EQ(*l.processus->commande("arreter"), R"({"ok":true})");
   const auto fin = l.processus->attendre_fin(3000ms);
   ASSERT_TRUE(fin);
-  EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0);
+  EXPECT_EQ(*fin, 0);
   EXPECT_FALSE(envoyer(l.port, "GET", "/api/wifi/info").recue);
 }
 
@@ -446,16 +462,14 @@ TEST(LanBoiteNoire, SessionsGardeesAuRedemarrageFinSurSigterm) {
     l.processus->fermer_entree();  // end of input ends the program
     const auto fin = l.processus->attendre_fin(3000ms);
     ASSERT_TRUE(fin);
-    EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0);
+    EXPECT_EQ(*fin, 0);
   }
   Lance l = lancer(installation, port);
   ASSERT_EQ(l.port, port);
   ASSERT_EQ(l.statut["sessions"].size(), 1u);
   EXPECT_EQ(envoyer(l.port, "GET", "/api/wifi/snapshot", "", jeton).statut, 200);
-  ::kill(l.processus->pid(), SIGTERM);
-  const auto fin = l.processus->attendre_fin(3000ms);
-  ASSERT_TRUE(fin);
-  EXPECT_TRUE(WIFSIGNALED(*fin) || WIFEXITED(*fin));
+  l.processus->terminer();
+  EXPECT_TRUE(l.processus->attendre_fin(3000ms));
 }
 
 TEST(LanBoiteNoire, ArgumentsInvalides) {
@@ -469,7 +483,7 @@ TEST(LanBoiteNoire, ArgumentsInvalides) {
     EXPECT_EQ(Json::parse(*ligne)["ok"], false) << *ligne;
     const auto fin = p.attendre_fin(3000ms);
     ASSERT_TRUE(fin);
-    EXPECT_EQ(WEXITSTATUS(*fin), 2);
+    EXPECT_EQ(*fin, 2);
   }
 }
 

@@ -42,32 +42,6 @@ std::optional<std::wstring> chemin_application(const wchar_t* executable) {
   return std::nullopt;
 }
 
-// One argument quoted as the C runtime reads it back: backslashes are literal
-// except before a quote, where they are doubled.
-void ajouter_argument(std::wstring& ligne, const std::wstring& argument) {
-  if (!ligne.empty()) ligne += L' ';
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    ligne += argument;
-    return;
-  }
-  ligne += L'"';
-  std::size_t barres = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++barres;
-      continue;
-    }
-    if (c == L'"')
-      ligne.append(barres * 2 + 1, L'\\');
-    else
-      ligne.append(barres, L'\\');
-    barres = 0;
-    ligne += c;
-  }
-  ligne.append(barres * 2, L'\\');
-  ligne += L'"';
-}
-
 }  // namespace
 
 // Windows has no web view of this program's own: the browser is the window.

@@ -53,4 +53,30 @@ inline std::optional<std::string> variable_environnement(const wchar_t* nom) {
   return etroit(valeur);
 }
 
+// One argument added to a command line, quoted as the C runtime reads it
+// back: backslashes are literal except before a quote, where they are doubled.
+inline void ajouter_argument(std::wstring& ligne, const std::wstring& argument) {
+  if (!ligne.empty()) ligne += L' ';
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    ligne += argument;
+    return;
+  }
+  ligne += L'"';
+  std::size_t barres = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++barres;
+      continue;
+    }
+    if (c == L'"')
+      ligne.append(barres * 2 + 1, L'\\');
+    else
+      ligne.append(barres, L'\\');
+    barres = 0;
+    ligne += c;
+  }
+  ligne.append(barres * 2, L'\\');
+  ligne += L'"';
+}
+
 }  // namespace okapix::platform

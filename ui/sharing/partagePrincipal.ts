@@ -10,7 +10,7 @@
 // restore, conflict settling), which also name the registers, and from the operations below.
 import Dexie from 'dexie';
 import { APPLICATION, CATALOGUE, type EnregistrementModule } from '../engine/catalogue';
-import { db, tableModule } from '../engine/db';
+import { db, parcourirParPages, tableModule } from '../engine/db';
 import { ajouterEntreeJournal } from '../engine/journal';
 import {
   CLE_STRUCTURE,
@@ -215,11 +215,15 @@ export async function construireInstantane(
     const structureStockee = await db.parametres.get(CLE_STRUCTURE);
     const invitationsStockees = await db.meta.get(CLE_INVITATIONS);
     const tables: Record<string, EnregistrementModule[]> = {};
-    for (const [i, module] of CATALOGUE.entries()) {
+    for (const module of CATALOGUE) {
       if (!registres.includes(module.table)) continue;
-      tables[module.table] = await tablesModules[i]
-        .filter((r) => r.est_formation !== true)
-        .toArray();
+      // In pages, not through a filtered cursor: one callback per record cost about a
+      // second per 10,000 records in the window, on the path of every publish.
+      const enregistrements: EnregistrementModule[] = [];
+      await parcourirParPages(module.table, (page) => {
+        for (const r of page) if (r.est_formation !== true) enregistrements.push(r);
+      });
+      tables[module.table] = enregistrements;
     }
     return {
       app_nom: APPLICATION.nom,

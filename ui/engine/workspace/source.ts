@@ -65,11 +65,12 @@ async function lireParPages(
   let pages = 0;
   await parcourirParPages(table, (page) => {
     const gardes = page.filter(garder);
-    for (const e of gardes) texteRecherche(e);
     tous.push(...gardes);
     pages += 1;
-    // A full first page means more follow: show it now rather than after the whole read.
+    // A full first page means more follow: show it now rather than after the whole read,
+    // and before its search texts, which the first paint does not need.
     if (pages === 1 && page.length === TAILLE_PAGE && premierePage) premierePage(trierParModification(tous.slice()));
+    for (const e of gardes) texteRecherche(e);
   });
   return tous;
 }

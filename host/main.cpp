@@ -1,20 +1,22 @@
 // okapix-folkora: one window showing the embedded user interface and answering
 // its native commands; --navigateur serves the same interface on 127.0.0.1 for
-// a machine without a display. The window is the system's web view (GTK on
-// Linux) or, with --fenetre-navigateur (the only window where no web view is
-// built in), a browser in application mode whose bridge is loopback HTTP.
+// a machine without a display. The window is the system's web view where one
+// is built in (GTK on Linux, host/platform/fenetre_principale) or, on Windows
+// and with --fenetre-navigateur, a browser in application mode whose bridge is
+// loopback HTTP.
 #include <pthread.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,20 +25,19 @@
 #include <vector>
 
 #include "host/app_config.hpp"
-#include "host/assets/asset_table.hpp"
 #include "host/commands/commands.hpp"
 #include "host/commands/serveur_seul.hpp"
-#include "host/http/mime.hpp"
+#include "host/commands/wifi.hpp"
 #include "host/http/navigateur.hpp"
 #include "host/http/pont_http.hpp"
 #include "host/lan/runtime.hpp"
 #include "host/platform/aleatoire.hpp"
 #include "host/platform/fenetre_navigateur.hpp"
+#include "host/platform/fenetre_principale.hpp"
 #include "host/platform/folders.hpp"
-#include "host/platform/mesure_demarrage.hpp"
 #include "host/platform/mises_a_jour.hpp"
 #include "host/platform/process.hpp"
-#include "host/platform/webview_gtk.hpp"
+#include "host/platform/processus_courant.hpp"
 #include "host/shared_state.hpp"
 
 namespace {
@@ -45,15 +46,13 @@ using okapix::host::AppContext;
 
 constexpr std::uint16_t PORT_NAVIGATEUR_DEFAUT = 4173;
 constexpr std::size_t PILE_CONTEXTE = 8 * 1024 * 1024;
+// After an update's installer was started: how long the page's last answers,
+// the LAN server and the browser window each get to finish.
+constexpr std::chrono::seconds DELAI_FERMETURE{10};
 
-// Tells the page that start-up is being measured, so that it reports its first screen.
-constexpr const char* SCRIPT_MESURE_DEMARRAGE =
-    "Object.defineProperty(window, '__OKAPIX_MESURE_DEMARRAGE__', "
-    "{ value: true, writable: false, configurable: false, enumerable: false });";
-
-[[noreturn]] void arreter(const std::string& message) {
-  std::cerr << message << std::endl;
-  std::exit(1);
+[[noreturn]] void arreter(const std::string& message, int code = 1) {
+  okapix::platform::montrer_erreur(message);
+  std::exit(code);
 }
 
 struct Options {
@@ -72,8 +71,10 @@ constexpr const char* USAGE =
     "  --port N            port du mode navigateur (0 à 65535, 0 = libre ; défaut 4173)\n"
     "                      ou de la fenêtre navigateur (défaut 4180, fixe : les données y sont liées)\n"
     "  --serveur-seul ...  serveur de partage Wi-Fi sans fenêtre (tests ; voir host/commands/serveur_seul.hpp)\n"
-    "  -h, --help          affiche cette aide\n"
-    "Données : ~/.local/share/okapix-folkora (ou OKAPIX_DATA_DIR) ; documents : ~/Documents/OKAPIX Folkora Pro.\n";
+    "  -h, --help          affiche cette aide\n";
+
+// The help, with where this system keeps the data.
+std::string aide() { return USAGE + std::string(okapix::platform::aide_emplacements()); }
 
 Options lire_options(int argc, char** argv) {
   Options options;
@@ -91,26 +92,22 @@ Options lire_options(int argc, char** argv) {
       unsigned port = 0;
       const auto [fin, erreur] = std::from_chars(valeur.data(), valeur.data() + valeur.size(), port);
       if (erreur != std::errc() || fin != valeur.data() + valeur.size() || port > 65535) {
-        std::cerr << "Port invalide : « " << valeur << " » (nombre de 0 à 65535 attendu).\n";
-        std::exit(2);
+        arreter("Port invalide : « " + std::string(valeur) + " » (nombre de 0 à 65535 attendu).\n", 2);
       }
       options.port = static_cast<std::uint16_t>(port);
       port_donne = true;
     } else if (argument == "--help" || argument == "-h") {
-      std::cout << USAGE;
+      okapix::platform::montrer_texte(aide());
       std::exit(0);
     } else {
-      std::cerr << "Option inconnue : « " << argument << " ».\n" << USAGE;
-      std::exit(2);
+      arreter("Option inconnue : « " + std::string(argument) + " ».\n" + aide(), 2);
     }
   }
   if (port_donne && !options.navigateur && !options.fenetre_navigateur) {
-    std::cerr << "--port ne s'emploie qu'avec --navigateur ou --fenetre-navigateur.\n" << USAGE;
-    std::exit(2);
+    arreter("--port ne s'emploie qu'avec --navigateur ou --fenetre-navigateur.\n" + aide(), 2);
   }
   if (options.navigateur && options.fenetre_navigateur) {
-    std::cerr << "--navigateur et --fenetre-navigateur s'excluent.\n" << USAGE;
-    std::exit(2);
+    arreter("--navigateur et --fenetre-navigateur s'excluent.\n" + aide(), 2);
   }
   return options;
 }
@@ -167,15 +164,84 @@ std::vector<std::string> arguments_environnement(const char* nom) {
   return arguments;
 }
 
+// How a browser window's run ends: its browser closed (with its exit code),
+// or the program was asked to end (an update's installer was started).
+// Shared with the threads that report either.
+class FinFenetre {
+ public:
+  void navigateur_ferme(int code) {
+    {
+      const std::lock_guard<std::mutex> garde(verrou_);
+      code_navigateur_ = code;
+    }
+    changement_.notify_all();
+  }
+  void fermeture_demandee() {
+    {
+      const std::lock_guard<std::mutex> garde(verrou_);
+      fermeture_ = true;
+    }
+    changement_.notify_all();
+  }
+  // Until one of them happens; the browser's exit code when it closed first.
+  std::optional<int> attendre() {
+    std::unique_lock<std::mutex> garde(verrou_);
+    changement_.wait(garde, [this] { return code_navigateur_ || fermeture_; });
+    return fermeture_ ? std::nullopt : code_navigateur_;
+  }
+  // Whether the browser closed within `delai`.
+  bool attendre_navigateur(std::chrono::milliseconds delai) {
+    std::unique_lock<std::mutex> garde(verrou_);
+    return changement_.wait_for(garde, delai, [this] { return code_navigateur_.has_value(); });
+  }
+
+ private:
+  std::mutex verrou_;
+  std::condition_variable changement_;
+  std::optional<int> code_navigateur_;
+  bool fermeture_ = false;
+};
+
+// Lives exactly as long as the bridge's server and every request it is still
+// answering: the handler that holds it is kept by the accept thread and by
+// each connection's thread until that connection's answer is written.
+class TemoinReponses {
+ public:
+  ~TemoinReponses() { fin_.set_value(); }
+  std::future<void> fin() { return fin_.get_future(); }
+
+ private:
+  std::promise<void> fin_;
+};
+
+// The LAN server stops accepting; its loop closes its listener within one
+// poll period (bounded wait, as a restart of the server does).
+void arreter_serveur_lan(okapix::lan::WifiRuntime& wifi) {
+  okapix::host::arreter_serveur_wifi(wifi);
+  const auto limite = std::chrono::steady_clock::now() + DELAI_FERMETURE;
+  while (wifi.ecoute->boucles.load() > 0 && std::chrono::steady_clock::now() < limite) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // The browser window: the interface and the bridge on 127.0.0.1:port, the
 // browser opened on it with the launch's token in the address's fragment
-// (never sent to the server, never in a cookie); ends when the browser does.
+// (never sent to the server, never in a cookie); ends when the browser does,
+// or once an update's installer was started: then the page gets its answer,
+// the bridge and the LAN server stop and the browser is asked to close, so
+// that the installer finds the program's files free.
 int executer_fenetre_navigateur(okapix::host::ContexteCommandes& commandes, std::uint16_t port) {
   const std::string prefixe = "Erreur au démarrage de l'application OKAPIX : ";
   auto jeton = okapix::platform::jeton_aleatoire();
   if (!jeton) arreter(prefixe + "source d'aléa du système indisponible");
+  auto fin = std::make_shared<FinFenetre>();
+  commandes.maj.demander_fermeture = [fin] { fin->fermeture_demandee(); };
+  auto temoin = std::make_shared<TemoinReponses>();
+  auto reponses_ecrites = temoin->fin();
   auto demarrage = okapix::http::ServeurFenetre::demarrer(
-      port, *jeton, [&commandes](std::string_view message, std::function<void(okapix::host::Resultat)> repondre) {
+      port, *jeton,
+      [&commandes, temoin = std::move(temoin)](std::string_view message,
+                                               std::function<void(okapix::host::Resultat)> repondre) {
         okapix::host::executer_message_differe(commandes, message, std::move(repondre));
       });
   if (const auto* erreur = std::get_if<std::string>(&demarrage)) {
@@ -184,7 +250,7 @@ int executer_fenetre_navigateur(okapix::host::ContexteCommandes& commandes, std:
             ", est déjà prise (" + *erreur + "). OKAPIX Folkora Pro est peut-être déjà ouvert ; "
             "sinon, fermez le programme qui occupe ce port.");
   }
-  const auto serveur = std::get<std::unique_ptr<okapix::http::ServeurFenetre>>(std::move(demarrage));
+  auto serveur = std::get<std::unique_ptr<okapix::http::ServeurFenetre>>(std::move(demarrage));
   const std::string origine = okapix::http::origine_fenetre(serveur->port());
   std::cout << "Fenêtre servie sur " << origine << "/" << std::endl;
 
@@ -197,57 +263,30 @@ int executer_fenetre_navigateur(okapix::host::ContexteCommandes& commandes, std:
   demande.arguments_supplementaires = arguments_environnement("OKAPIX_NAVIGATEUR_ARGUMENTS");
   auto ouverture = okapix::platform::ouvrir_navigateur(demande);
   if (const auto* erreur = std::get_if<std::string>(&ouverture)) arreter(prefixe + *erreur);
-  auto& ouvert = std::get<okapix::platform::NavigateurOuvert>(ouverture);
-  if (!ouvert.processus) {
-    std::cout << "L'interface s'est ouverte dans un onglet de " << ouvert.programme
-              << ". Gardez ce programme ouvert tant que vous travaillez ; fermez-le (Ctrl+C) ensuite." << std::endl;
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  // Shared with the thread that follows it, which may outlive this function
+  // when the browser does not close when asked.
+  auto navigateur = std::make_shared<okapix::platform::ProcessusNavigateur>(
+      std::move(std::get<okapix::platform::NavigateurOuvert>(ouverture).processus));
+  std::thread([navigateur, fin] { fin->navigateur_ferme(navigateur->attendre()); }).detach();
+
+  if (const auto code = fin->attendre()) return *code;
+  serveur.reset();
+  if (reponses_ecrites.wait_for(DELAI_FERMETURE) != std::future_status::ready) {
+    std::cerr << "Fermeture : des réponses de la fenêtre sont restées en cours." << std::endl;
   }
-  return ouvert.processus->attendre();
-}
-
-// The window's properties, taken from the application's configuration.
-okapix::platform::ProprietesShell proprietes_shell(const AppContext& contexte, bool automation) {
-  const auto& identite = contexte.config.identite;
-  const auto& fenetre = contexte.config.fenetre;
-  okapix::platform::ProprietesShell p;
-  p.nom_programme = identite.nom_paquet;
-  p.nom_application = identite.nom;
-  p.version = identite.version;
-  p.titre = fenetre.titre;
-  p.largeur = fenetre.largeur;
-  p.hauteur = fenetre.hauteur;
-  p.largeur_min = fenetre.largeur_min;
-  p.hauteur_min = fenetre.hauteur_min;
-  p.redimensionnable = fenetre.redimensionnable;
-  p.decoree = fenetre.decoree;
-  p.visible = fenetre.visible;
-  p.schema = okapix::host::SCHEMA_ASSETS;
-  p.adresse_page = contexte.adresse_page;
-  // Only the embedded pages may call native commands.
-  p.prefixe_pages = std::string(okapix::host::SCHEMA_ASSETS) + "://" + okapix::host::HOTE_ASSETS + "/";
-  p.politique_securite = contexte.politique_fenetre;
-  p.chemin_icone = "/icon-256.png";
-  p.automation = automation;
-  return p;
-}
-
-// A path of the window's scheme: the embedded file, its ".html" page or the
-// single-page index.
-std::optional<okapix::platform::FichierShell> fichier_embarque(std::string_view chemin) {
-  const auto cle = okapix::host::resoudre_chemin(chemin);
-  if (!cle) return std::nullopt;
-  auto contenu = okapix::host::lire_ressource(*cle);
-  if (!contenu) return std::nullopt;
-  return okapix::platform::FichierShell{std::move(*contenu), std::string(okapix::http::type_contenu(*cle))};
+  arreter_serveur_lan(commandes.wifi);
+  navigateur->fermer();
+  if (!fin->attendre_navigateur(DELAI_FERMETURE)) {
+    std::cerr << "Fermeture : le navigateur ne s'est pas fermé ; sa fenêtre reste ouverte." << std::endl;
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Start-up timings count from here (plus what /proc says came before main).
-  std::optional<okapix::platform::MesureDemarrage> mesure;
-  if (okapix::platform::mesure_demarrage_demandee()) mesure.emplace(std::chrono::steady_clock::now());
+  auto mesure = okapix::platform::commencer_mesure_demarrage();
 
   // The LAN server's own mode takes every following argument for itself.
   const bool serveur_seul = argc > 1 && std::string_view(argv[1]) == "--serveur-seul";
@@ -260,7 +299,7 @@ int main(int argc, char** argv) {
   }
 
   if (serveur_seul) {
-    std::signal(SIGPIPE, SIG_IGN);
+    okapix::platform::ignorer_tube_rompu();
     return okapix::host::executer_serveur_seul(*etats.obtenir<okapix::lan::WifiRuntime>(),
                                               std::vector<std::string>(argv + 2, argv + argc), std::cin, std::cout);
   }
@@ -293,26 +332,13 @@ int main(int argc, char** argv) {
   }
 
   // 4. The window, until it is closed.
-  okapix::platform::RappelsShell rappels{
-      fichier_embarque,
-      [&commandes](std::string_view message, std::function<void(okapix::host::Resultat)> repondre) {
-        okapix::host::executer_message_differe(commandes, message, std::move(repondre));
-      },
-      {},
-      okapix::host::navigation_autorisee,
-  };
-  auto proprietes = proprietes_shell(contexte, options.automation);
-  if (mesure) {
-    rappels.etape = [&mesure](okapix::platform::EtapeFenetre etape) {
-      if (etape == okapix::platform::EtapeFenetre::Affichee) mesure->fenetre_montree();
-      if (etape == okapix::platform::EtapeFenetre::PageChargee) mesure->page_chargee();
-    };
-    commandes.premier_ecran = [&mesure] {
-      if (auto ligne = mesure->premier_ecran()) std::cerr << *ligne << std::endl;
-    };
-    proprietes.script_page = SCRIPT_MESURE_DEMARRAGE;
-  }
-  auto resultat = okapix::platform::lancer_fenetre(proprietes, rappels, argc, argv);
+  auto resultat = okapix::platform::lancer_fenetre_principale(
+      {contexte,
+       [&commandes](std::string_view message, std::function<void(okapix::host::Resultat)> repondre) {
+         okapix::host::executer_message_differe(commandes, message, std::move(repondre));
+       },
+       options.automation, mesure, commandes.premier_ecran},
+      argc, argv);
   if (auto* erreur = std::get_if<std::string>(&resultat)) {
     arreter("Erreur au démarrage de l'application OKAPIX : " + *erreur);
   }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows programs here with Debian's mingw-w64 cross-compiler:
 #   scripts/windows.sh [build folder]   (default: build-windows)
-# Targets built: okapix-lan-serveur.exe and the host's test programs; with
-# OKAPIX_WINDOWS_CIBLES="…" only those given. The embedded interface comes from
+# Targets built: okapix-folkora.exe (the window program), okapix-lan-serveur.exe
+# and the host's test programs; with OKAPIX_WINDOWS_CIBLES="…" only those given. The embedded interface comes from
 # OKAPIX_UI_DIST (default ui/dist, built by scripts/setup.sh). Build-time tools
 # of the project run under Wine, in the prefix WINEPREFIX (default: a folder
 # inside the build folder, made once). Ends by checking that every .exe built
@@ -51,7 +51,7 @@ cmake -S "$racine" -B "$construction" \
   -DOKAPIX_BROTLI_SOURCES="$brotli" \
   -DOKAPIX_UI_DIST="$dist" -DOKAPIX_WINEPREFIX="$WINEPREFIX" >/dev/null
 
-read -r -a cibles <<<"${OKAPIX_WINDOWS_CIBLES:-okapix-lan-serveur okapix_host_tests okapix_lan_tests okapix_signature_tests}"
+read -r -a cibles <<<"${OKAPIX_WINDOWS_CIBLES:-okapix-folkora okapix-lan-serveur okapix_host_tests okapix_lan_tests okapix_signature_tests}"
 echo "== Construction : ${cibles[*]}"
 cmake --build "$construction" -j"$(nproc)" --target "${cibles[@]}"
 

@@ -2,11 +2,10 @@
 // The window as a browser in application mode: the platform finds a browser,
 // starts it on the page with a profile folder of its own and follows its
 // process. Each system implements ouvrir_navigateur and ProcessusNavigateur in
-// its own file (Linux: Chromium; Windows: Edge, then Chrome, then the default
-// browser in a tab); the command line below is shared.
+// its own file (Linux: Chromium; Windows: Edge, then Chrome); the command line
+// below is shared.
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,23 +37,26 @@ class ProcessusNavigateur {
   int attendre();
   // Asks the process to end, without waiting.
   void terminer();
+  // Asks the window to close as its user would (its page's data written out
+  // first), without waiting; may be called while another thread waits.
+  void fermer();
 
  private:
   std::unique_ptr<Etat> etat_;
 };
 
 struct NavigateurOuvert {
-  // The window's process; nothing when the page went to a tab of the default
-  // browser, whose end the program cannot follow.
-  std::optional<ProcessusNavigateur> processus;
-  std::string programme;  // the browser started, for messages
+  ProcessusNavigateur processus;  // the window's process
+  std::string programme;          // the browser started, for messages
 };
 
 // Whether this system's program has a web view window of its own; when not,
 // the browser window is its only window.
 bool vue_web_integree();
 
-// Starts the browser on the page; a French error text when none can be.
+// Starts the browser on the page; a French error text when none can be. A
+// browser that cannot open an application window (a tab of the default one)
+// is never used: the program could not tell when its window closes.
 std::variant<NavigateurOuvert, std::string> ouvrir_navigateur(const DemandeNavigateur& demande);
 
 }  // namespace okapix::platform

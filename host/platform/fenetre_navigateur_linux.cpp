@@ -48,7 +48,8 @@ bool vue_web_integree() { return true; }
 struct ProcessusNavigateur::Etat {
   pid_t pid = -1;
   int code = 0;
-  bool fini = false;
+  // Read by fermer() from another thread: once reaped, the pid may be another process's.
+  std::atomic<bool> fini{false};
 };
 
 ProcessusNavigateur::ProcessusNavigateur(std::unique_ptr<Etat> etat) : etat_(std::move(etat)) {}
@@ -63,17 +64,20 @@ int ProcessusNavigateur::attendre() {
   do {
     fin = ::waitpid(etat_->pid, &statut, 0);
   } while (fin < 0 && errno == EINTR);
-  etat_->fini = true;
   pid_a_terminer.store(0);
   if (fin < 0) etat_->code = 1;
   else if (WIFEXITED(statut)) etat_->code = WEXITSTATUS(statut);
   else etat_->code = 128 + (WIFSIGNALED(statut) ? WTERMSIG(statut) : 0);
+  etat_->fini = true;
   return etat_->code;
 }
 
 void ProcessusNavigateur::terminer() {
   if (etat_ && !etat_->fini && etat_->pid > 0) ::kill(etat_->pid, SIGTERM);
 }
+
+// Chromium takes SIGTERM as a request to close: its profile is written out first.
+void ProcessusNavigateur::fermer() { terminer(); }
 
 std::variant<NavigateurOuvert, std::string> ouvrir_navigateur(const DemandeNavigateur& demande) {
   const std::filesystem::path programme = demande.programme.empty() ? trouver_navigateur() : demande.programme;

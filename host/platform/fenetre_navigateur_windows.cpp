@@ -1,12 +1,10 @@
 // The browser window on Windows: Edge (present on every Windows 10 and 11),
 // else Chrome, each found through the system's registry of application paths
-// and started with CreateProcessW; else the default browser in a tab.
+// and started with CreateProcessW.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <array>
 #include <atomic>
-#include <cstdint>
 
 #include "host/platform/fenetre_navigateur.hpp"
 #include "host/platform/texte_windows.hpp"
@@ -50,7 +48,7 @@ bool vue_web_integree() { return false; }
 struct ProcessusNavigateur::Etat {
   PROCESS_INFORMATION infos{};
   int code = 0;
-  bool fini = false;
+  std::atomic<bool> fini{false};
   ~Etat() {
     if (infos.hProcess != nullptr) {
       HANDLE attendu = infos.hProcess;
@@ -82,22 +80,36 @@ void ProcessusNavigateur::terminer() {
   if (etat_ && !etat_->fini) ::TerminateProcess(etat_->infos.hProcess, 1);
 }
 
+namespace {
+
+BOOL CALLBACK demander_fermeture(HWND fenetre, LPARAM processus) {
+  DWORD proprietaire = 0;
+  ::GetWindowThreadProcessId(fenetre, &proprietaire);
+  if (proprietaire == static_cast<DWORD>(processus) && ::IsWindowVisible(fenetre)) {
+    ::PostMessageW(fenetre, WM_CLOSE, 0, 0);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+// The browser's own windows get WM_CLOSE, as from their close button: the
+// browser writes its profile (the page's data) out before it ends.
+void ProcessusNavigateur::fermer() {
+  if (etat_ && !etat_->fini) ::EnumWindows(demander_fermeture, static_cast<LPARAM>(etat_->infos.dwProcessId));
+}
+
 std::variant<NavigateurOuvert, std::string> ouvrir_navigateur(const DemandeNavigateur& demande) {
   std::optional<std::wstring> programme;
   if (!demande.programme.empty()) programme = demande.programme.wstring();
   if (!programme) programme = chemin_application(L"msedge.exe");
   if (!programme) programme = chemin_application(L"chrome.exe");
   if (!programme) {
-    // No application-mode browser: the page opens in a tab of the default
-    // browser, whose end this program cannot follow.
-    const auto code = reinterpret_cast<std::intptr_t>(
-        ::ShellExecuteW(nullptr, L"open", large(demande.adresse).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (code <= 32) {
-      return "aucun navigateur trouvé (Microsoft Edge, Google Chrome ou "
-             "navigateur par défaut) : " +
-             texte_erreur_systeme(::GetLastError());
-    }
-    return NavigateurOuvert{std::nullopt, "navigateur par défaut"};
+    // A tab of the default browser would leave this program running unseen,
+    // holding the window's port, with no way to tell when the user is done.
+    return std::string(
+        "aucun navigateur compatible trouvé (Microsoft Edge ou Google Chrome). Microsoft Edge est fourni avec "
+        "Windows 10 et 11 : réinstallez-le (ou installez Google Chrome), puis rouvrez OKAPIX Folkora Pro.");
   }
   std::error_code ec;
   std::filesystem::create_directories(demande.profil, ec);

@@ -95,27 +95,11 @@ std::variant<FichierProgramme, std::string> remplacer_atomiquement(std::string_v
 
 }  // namespace
 
-Methode methode_pour(const std::filesystem::path& programme, bool dossier_inscriptible) {
-  const std::string chemin = programme.lexically_normal().string();
-  if (chemin.starts_with("/usr/") || !dossier_inscriptible) return Methode::PaquetDebian;
-  return Methode::RemplacerProgramme;
-}
-
 Methode methode_installation(const FichierProgramme& programme) {
   const bool inscriptible = ::access(programme.chemin.parent_path().c_str(), W_OK) == 0 &&
                             ::access(programme.chemin.c_str(), W_OK) == 0;
   return methode_pour(programme.chemin, inscriptible);
 }
-
-std::string nom_paquet_debian(std::string nom_nettoye) {
-  if (nom_nettoye.empty()) return std::string(NOM_PAQUET_DEBIAN_DEFAUT);
-  std::string fin = nom_nettoye.size() >= 4 ? nom_nettoye.substr(nom_nettoye.size() - 4) : std::string();
-  for (char& c : fin) c = static_cast<char>(g_ascii_tolower(c));
-  if (fin != ".deb") nom_nettoye += ".deb";
-  return nom_nettoye;
-}
-
-bool signature_paquet_debian(std::string_view debut) { return debut.starts_with("!<arch>\ndebian-binary"); }
 
 std::optional<std::string> verifier_paquet_debian(const std::filesystem::path& fichier, std::string_view paquet,
                                                   std::string_view version) {
@@ -177,6 +161,11 @@ std::variant<FichierProgramme, std::string> programme_courant() {
   return programme;
 }
 
+std::FILE* creer_fichier_exclusif(const std::filesystem::path& chemin) {
+  // "x": O_CREAT | O_EXCL, which also refuses a symbolic link left at the path.
+  return std::fopen(chemin.c_str(), "wbx");
+}
+
 std::variant<Installation, std::string> installer_telechargement(const std::filesystem::path&,
                                                                  std::string_view contenu,
                                                                  FichierProgramme& programme) {
@@ -184,7 +173,7 @@ std::variant<Installation, std::string> installer_telechargement(const std::file
   auto nouveau = remplacer_atomiquement(contenu, programme.chemin);
   if (auto* erreur = std::get_if<std::string>(&nouveau)) return std::move(*erreur);
   programme = std::get<FichierProgramme>(std::move(nouveau));
-  return Installation{programme.chemin, true};
+  return Installation{programme.chemin, true, false};
 }
 
 }  // namespace okapix::platform

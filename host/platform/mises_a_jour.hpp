@@ -6,6 +6,7 @@
 // Debian package installed gets a Debian package handed to the system's
 // software installer. Callers decide when; this only knows how.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -84,7 +85,15 @@ std::optional<std::string> verifier_paquet_debian(const std::filesystem::path& f
 struct Installation {
   std::filesystem::path chemin;  // the installer launched, or the program replaced
   bool redemarrage_requis = false;
+  // The program must end for the installer to replace its files (Windows).
+  bool fermer_programme = false;
 };
+
+// Opens a new file at `chemin` for writing, only when nothing is there yet,
+// not even a link: a file another program put there after the earlier one was
+// removed is never written through. The path as the system spells it (UTF-16
+// on Windows). Null with errno set on failure (EEXIST when something is there).
+std::FILE* creer_fichier_exclusif(const std::filesystem::path& chemin);
 
 // Puts checked bytes to use. Linux: `contenu` (the very bytes that were
 // checked, never read again from disk) is written beside `programme`, made

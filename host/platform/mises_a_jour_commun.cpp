@@ -22,6 +22,22 @@ bool signature_executable_valide(std::string_view debut, Systeme systeme) {
   return systeme == Systeme::Windows ? debut.starts_with("MZ") : debut.starts_with("\x7f" "ELF");
 }
 
+Methode methode_pour(const std::filesystem::path& programme, bool dossier_inscriptible) {
+  const std::string chemin = programme.lexically_normal().string();
+  if (chemin.starts_with("/usr/") || !dossier_inscriptible) return Methode::PaquetDebian;
+  return Methode::RemplacerProgramme;
+}
+
+std::string nom_paquet_debian(std::string nom_nettoye) {
+  if (nom_nettoye.empty()) return std::string(NOM_PAQUET_DEBIAN_DEFAUT);
+  const std::string fin = nom_nettoye.size() >= 4 ? host::minuscules_ascii(nom_nettoye.substr(nom_nettoye.size() - 4))
+                                                  : std::string();
+  if (fin != ".deb") nom_nettoye += ".deb";
+  return nom_nettoye;
+}
+
+bool signature_paquet_debian(std::string_view debut) { return debut.starts_with("!<arch>\ndebian-binary"); }
+
 std::optional<std::string> verifier_programme(const FichierProgramme& programme) {
   if (programme.chemin.empty()) return std::string("programme ouvert introuvable");
   const auto actuel = identifier_fichier(programme.chemin);

@@ -1,7 +1,11 @@
 // Windows side of an update: the installer downloaded and checked is started,
 // not waited for; it shows its own pages and replaces the program's files.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -76,6 +80,37 @@ std::variant<FichierProgramme, std::string> programme_courant() {
   return programme;
 }
 
+// Every Windows install is this program's own installer's, run again.
+Methode methode_installation(const FichierProgramme&) { return Methode::RemplacerProgramme; }
+
+std::optional<std::string> verifier_paquet_debian(const std::filesystem::path&, std::string_view, std::string_view) {
+  return std::string("un paquet Debian ne s'installe pas sous Windows");
+}
+
+std::FILE* creer_fichier_exclusif(const std::filesystem::path& chemin) {
+  // CREATE_NEW fails on anything at the path, a link included; the C
+  // runtime's "x" mode is not in every msvcrt.dll.
+  const HANDLE fichier = CreateFileW(chemin.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr);
+  if (fichier == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    errno = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? EEXIST
+            : code == ERROR_ACCESS_DENIED                            ? EACCES
+            : code == ERROR_PATH_NOT_FOUND                           ? ENOENT
+                                                                     : EIO;
+    return nullptr;
+  }
+  const int descripteur = _open_osfhandle(reinterpret_cast<std::intptr_t>(fichier), _O_WRONLY | _O_BINARY);
+  if (descripteur < 0) {
+    CloseHandle(fichier);
+    errno = EIO;
+    return nullptr;
+  }
+  std::FILE* flux = _fdopen(descripteur, "wb");
+  if (flux == nullptr) _close(descripteur);  // closes the handle with it
+  return flux;
+}
+
 std::variant<Installation, std::string> installer_telechargement(const std::filesystem::path& fichier,
                                                                  std::string_view, FichierProgramme&) {
   // The file itself, no arguments: its pages ask the user. Not waited for.
@@ -89,7 +124,7 @@ std::variant<Installation, std::string> installer_telechargement(const std::file
   }
   CloseHandle(processus.hThread);
   CloseHandle(processus.hProcess);
-  return Installation{fichier, false};
+  return Installation{fichier, false, true};
 }
 
 }  // namespace okapix::platform

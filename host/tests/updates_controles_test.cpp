@@ -6,6 +6,8 @@
 // Every refused download leaves the updates folder empty and the program as it was.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -350,6 +352,78 @@ TEST_F(ControlesMaj, AdressesRefuseesSansRequete) {
                                                             options_);
   EXPECT_FALSE(man.est_texte());
   EXPECT_TRUE(reseau_->demandes.empty());
+}
+
+// The download is created, never opened over what is at its path: a file
+// another program puts there while the download runs is left as it is, and a
+// link is never written through (to the program or anything else).
+TEST_F(ControlesMaj, UnFichierPoseAuCheminNEstPasEcrit) {
+  const std::string contenu = executable(3000);
+  const fs::path destination = travail_.chemin() / "OKAPIX" / "updates" / plat::nom_installeur("folkora-setup");
+  const fs::path victime = travail_.chemin() / "victime";
+  struct Cas {
+    const char* nom;
+    std::function<void()> poser;  // what lands at the path while the download runs
+    bool lien;  // a link: Linux only, links need privileges on Windows
+  };
+  const Cas cas[] = {
+      {"fichier d'un autre programme",
+       [&] {
+         std::ofstream f(destination, std::ios::binary);
+         f << "posé par un autre programme";
+       },
+       false},
+      {"lien vers un autre fichier", [&] { fs::create_symlink(victime, destination); }, true},
+  };
+  for (const auto& c : cas) {
+    if (c.lien && plat::SYSTEME != plat::Systeme::Linux) continue;
+    SCOPED_TRACE(c.nom);
+    fs::remove_all(travail_.chemin() / "OKAPIX");
+    {
+      std::ofstream f(victime, std::ios::binary);
+      f << "fichier de l'utilisateur";
+    }
+    reseau_->reponses.clear();
+    reseau_->repondre(TELECHARGEMENT, 200, contenu);
+    auto options = options_;
+    options.transport = [r = reseau_, &c](const plat::RequeteHttps& requete) {
+      c.poser();
+      return (*r)(requete);
+    };
+    const auto r = okapix::host::telecharger_et_lancer_maj_exe(TELECHARGEMENT, "folkora-setup", empreinte(contenu),
+                                                               manifeste_signe(contenu, 3000).dump(), options);
+    ASSERT_FALSE(r.est_texte()) << r.valeur();
+    EXPECT_TRUE(r.valeur().starts_with("Enregistrement du fichier impossible : ")) << r.valeur();
+    EXPECT_EQ(lire(victime), "fichier de l'utilisateur");
+    EXPECT_EQ(lire(programme()), "ancien programme");
+    if (c.lien) {
+      EXPECT_TRUE(fs::is_symlink(destination));
+    } else {
+      EXPECT_EQ(lire(destination), "posé par un autre programme");
+    }
+  }
+}
+
+// The platform's exclusive creation itself: a new file is written, an
+// existing one is refused with EEXIST and keeps its bytes.
+TEST(CreationExclusive, NouveauFichierSeulement) {
+  okapix::tests::DossierTemporaire travail;
+  const fs::path chemin = travail.chemin() / "telecharge.exe";
+  {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(plat::creer_fichier_exclusif(chemin), &std::fclose);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite("MZ", 1, 2, f.get()), 2u);
+  }
+  EXPECT_EQ(lire(chemin), "MZ");
+  errno = 0;
+  std::FILE* encore = plat::creer_fichier_exclusif(chemin);
+  EXPECT_EQ(encore, nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  if (encore != nullptr) std::fclose(encore);
+  EXPECT_EQ(lire(chemin), "MZ");
+  errno = 0;
+  EXPECT_EQ(plat::creer_fichier_exclusif(travail.chemin() / "absent" / "x.exe"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "host/platform/process.hpp"
 #include "host/platform/condensat.hpp"
 #include "host/platform/ed25519.hpp"
-#include "host/platform/fichier_durable.hpp"
 
 namespace okapix::host {
 
@@ -226,6 +225,7 @@ OptionsMaj options_maj_application(const AppConfig& config,
                     config.identite.nom_paquet,
                     {},
                     {},
+                    {},
                     {}};
 }
 
@@ -408,8 +408,9 @@ Resultat telecharger_et_lancer_maj_exe(std::string_view url, std::string_view no
 
   // Only checked bytes reach the disk, and only these bytes are installed.
   {
-    // The path as the system spells it (UTF-16 on Windows: any user name survives).
-    std::unique_ptr<std::FILE, FermerFichier> fichier(platform::ouvrir_en_ecriture(chemin));
+    // Created, never opened over what is there: the earlier file was removed
+    // above, and anything at the path now was put there by another program.
+    std::unique_ptr<std::FILE, FermerFichier> fichier(platform::creer_fichier_exclusif(chemin));
     if (!fichier) return Resultat::erreur("Enregistrement du fichier impossible : " + utf8_valide(std::strerror(errno)));
     const bool ecrit = std::fwrite(contenu.data(), 1, contenu.size(), fichier.get()) == contenu.size();
     const int erreur_ecriture = errno;
@@ -432,13 +433,17 @@ Resultat telecharger_et_lancer_maj_exe(std::string_view url, std::string_view no
   suivi.version_installee = version;
   const auto& fait = std::get<platform::Installation>(installation);
   Json reponse{{"ok", true}, {"path", utf8_valide(fait.chemin.string())}, {"sha256", calcule}};
+  const bool fermeture = fait.fermer_programme && options.demander_fermeture;
   reponse["message"] =
       fait.redemarrage_requis
           ? "Nouvelle version vérifiée (SHA-256 conforme) et installée. Fermez puis rouvrez l'application pour "
             "l'utiliser : toutes vos données sont conservées."
-          : "Installeur Windows vérifié (SHA-256 conforme) et lancé. Toutes vos données sont conservées.";
+      : fermeture ? "Installeur Windows vérifié (SHA-256 conforme) et lancé. OKAPIX Folkora Pro se ferme pour le "
+                    "laisser remplacer ses fichiers ; toutes vos données sont conservées."
+                  : "Installeur Windows vérifié (SHA-256 conforme) et lancé. Toutes vos données sont conservées.";
   reponse["redemarrage"] = fait.redemarrage_requis;
   reponse["installateur_systeme"] = false;
+  if (fermeture) options.demander_fermeture();
   return Resultat::texte(reponse.dump());
 }
 

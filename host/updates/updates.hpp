@@ -62,6 +62,10 @@ struct OptionsMaj {
   // The HTTPS client (empty: the system's, platform::requete_https); tests of
   // the checks put their own answers here.
   std::function<platform::ReponseHttps(const platform::RequeteHttps&)> transport;
+  // Told once an installer that must replace this program's files has been
+  // started (Windows): the program ends after the page has this answer. Unset:
+  // nothing happens (the page's own message asks the user to close it).
+  std::function<void()> demander_fermeture;
 };
 
 // The application's options: the maker's host, this product and version, the

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -401,6 +402,41 @@ TEST_F(ControlesMaj, UnFichierPoseAuCheminNEstPasEcrit) {
     } else {
       EXPECT_EQ(lire(destination), "posé par un autre programme");
     }
+  }
+}
+
+// Only an installer started (Windows) asks the program to end, and the page's
+// answer says so; a program file replaced (Linux) goes on running until the
+// user restarts it.
+TEST_F(ControlesMaj, FermetureDemandeeApresUnInstalleurLance) {
+  std::string contenu = executable(3000);
+  if (plat::SYSTEME == plat::Systeme::Windows) {
+    // A real program of the system, which ends at once, stands for the installer.
+    const char* systeme = std::getenv("SystemRoot");
+    ASSERT_NE(systeme, nullptr);
+    contenu = lire(fs::path(systeme) / "System32" / "hostname.exe");
+    ASSERT_TRUE(contenu.starts_with("MZ"));
+  }
+  reseau_->repondre(TELECHARGEMENT, 200, contenu);
+  int demandes = 0;
+  auto options = options_;
+  options.demander_fermeture = [&demandes] { ++demandes; };
+  const auto r = okapix::host::telecharger_et_lancer_maj_exe(
+      TELECHARGEMENT, "folkora-setup", empreinte(contenu), manifeste_signe(contenu, contenu.size()).dump(), options);
+  ASSERT_TRUE(r.est_texte()) << r.valeur();
+  const Json j = Json::parse(r.valeur());
+  EXPECT_EQ(j["ok"], true);
+  const std::string message = j["message"].get<std::string>();
+  if (plat::SYSTEME == plat::Systeme::Windows) {
+    EXPECT_EQ(demandes, 1);
+    EXPECT_NE(message.find("OKAPIX Folkora Pro se ferme pour le laisser remplacer ses fichiers"), std::string::npos)
+        << message;
+    EXPECT_EQ(j["redemarrage"], false);
+  } else {
+    EXPECT_EQ(demandes, 0);
+    EXPECT_EQ(message.find("se ferme"), std::string::npos) << message;
+    EXPECT_EQ(lire(programme()), contenu);
+    EXPECT_EQ(j["redemarrage"], true);
   }
 }
 

@@ -40,6 +40,7 @@ import {
   type Tirage,
 } from './protocol';
 import { SuiviPublication, type InstantanePartiel } from './publicationIncrementale';
+import { clesEcrites, TextesRegistres } from './textesRegistres';
 import { lireNonAppliquees, reglerTirage, type Reglement } from './reglementWifi';
 
 export const STATUT_INITIAL: StatutServeur = Object.freeze({
@@ -124,12 +125,13 @@ export async function publierInstantaneWifi(
   ponte: PonteNatif | undefined,
   instantane: Instantane | InstantanePartiel,
   partiel = false,
+  textes: ReadonlyMap<string, readonly string[]> = new Map(),
 ): Promise<{ ok: boolean; revision: number }> {
   if (!ponte) return { ok: false, revision: 0 };
   const commande = partiel ? 'maj_snapshot_wifi_partiel' : 'maj_snapshot_wifi_morceau';
   const envoi = nouvelUuid();
   let enAttente: string | undefined;
-  for await (const morceau of morceauxInstantane(instantane)) {
+  for await (const morceau of morceauxInstantane(instantane, TAILLE_MORCEAU, textes)) {
     if (enAttente !== undefined) {
       await ponte.invoke(commande, {
         envoi,
@@ -261,6 +263,7 @@ const cederLaMain = (): Promise<void> => new Promise((r) => setTimeout(r, 0));
 export async function* morceauxInstantane(
   instantane: Instantane | InstantanePartiel,
   taille = TAILLE_MORCEAU,
+  textes: ReadonlyMap<string, readonly string[]> = new Map(),
 ): AsyncGenerator<string> {
   const parties: string[] = [];
   let longueur = 0;
@@ -298,6 +301,17 @@ export async function* morceauxInstantane(
       }
       pousser(']');
     }
+    // Registers given as their records' texts already written.
+    for (const [nom, liste] of textes) {
+      pousser(`${premiereTable ? '' : ','}${JSON.stringify(nom)}:[`);
+      premiereTable = false;
+      for (let i = 0; i < liste.length; i += ENREGISTREMENTS_PAR_TRANCHE) {
+        pousser((i > 0 ? ',' : '') + liste.slice(i, i + ENREGISTREMENTS_PAR_TRANCHE).join(','));
+        if (longueur >= taille) yield vider();
+        await cederLaMain();
+      }
+      pousser(']');
+    }
     pousser('}');
   }
   pousser('}');
@@ -330,6 +344,7 @@ export class PartagePrincipal {
   private changements = 0;
   private dernierPublie = -1;
   private readonly suivi = new SuiviPublication();
+  private readonly textesRegistres = new TextesRegistres();
   private minuteur: ReturnType<typeof setInterval> | null = null;
   private readonly abonnesStatut = new Set<() => void>();
   private readonly abonnesEquipe = new Set<() => void>();
@@ -346,10 +361,13 @@ export class PartagePrincipal {
       let touche = false;
       for (const cle of Object.keys(parts)) {
         if (!cle.startsWith(prefixe)) continue;
-        const table = cle.slice(prefixe.length).split('/')[0];
+        const [table, index] = cle.slice(prefixe.length).split('/');
         if (!TABLES_INSTANTANE.has(table)) continue;
         touche = true;
-        if (TABLES_MODULES.includes(table)) this.suivi.noterTable(table);
+        if (!TABLES_MODULES.includes(table)) continue;
+        this.suivi.noterTable(table);
+        // The primary key's part names the records written.
+        if (index === '') this.textesRegistres.noterEcriture(table, clesEcrites(parts[cle]));
       }
       if (touche) this.changements += 1;
     };
@@ -478,14 +496,16 @@ export class PartagePrincipal {
     const compte = this.changements;
     const lot = this.suivi.commencer(TABLES_MODULES);
     try {
-      const lu = await construireInstantane(lot.tables);
+      // A partial publish reads the registers' texts apart, from what changed.
+      const lu = await construireInstantane(lot.complet ? lot.tables : []);
       if (lot.complet) {
         await publierInstantaneWifi(ponte, lu);
         this.suivi.retenirComplet(lu);
       } else {
         const partiel = this.suivi.partiel(lot, lu);
         if (partiel) {
-          await publierInstantaneWifi(ponte, partiel.envoi, true);
+          const textes = await this.lireRegistres(lot.tables);
+          await publierInstantaneWifi(ponte, partiel.envoi, true, textes);
           this.suivi.retenir(partiel.textes);
         }
       }
@@ -494,6 +514,41 @@ export class PartagePrincipal {
       throw e;
     }
     this.dernierPublie = compte;
+  }
+
+  /**
+   * The shared records' texts of these registers, brought up to date from the records
+   * written since the last publish (the whole register the first time).
+   */
+  private async lireRegistres(tables: readonly string[]): Promise<Map<string, readonly string[]>> {
+    const textes = new Map<string, readonly string[]>();
+    try {
+      for (const table of tables) {
+        const aLire = this.textesRegistres.prendreALire(table);
+        if (aLire === 'tout') {
+          const lus: EnregistrementModule[] = [];
+          await db.transaction('r', tableModule(table), () =>
+            parcourirParPages(table, (page) => {
+              for (const r of page) if (r.est_formation !== true) lus.push(r);
+            }),
+          );
+          this.textesRegistres.remplir(table, lus);
+        } else if (aLire.length > 0) {
+          const lus = await tableModule(table).bulkGet([...aLire]);
+          this.textesRegistres.mettreAJour(
+            table,
+            aLire,
+            lus.map((r) => (r && r.est_formation !== true ? r : undefined)),
+          );
+        }
+        textes.set(table, this.textesRegistres.textes(table));
+      }
+    } catch (e) {
+      // What was taken to read is lost with the failure: everything is read again next time.
+      this.textesRegistres.oublier();
+      throw e;
+    }
+    return textes;
   }
 
   /** Publishes only when local data changed since the last publish. */
@@ -510,6 +565,7 @@ export class PartagePrincipal {
     try {
       if (this.statutCourant.actif) {
         await arreterServeurWifi(ponte);
+        this.textesRegistres.oublier();
         this.changerStatut(STATUT_INITIAL);
         this.redemarrerMinuteur();
         await ajouterEntreeJournal(this.utilisateur(), 'ARRET_WIFI_LOCAL', 'serveur_lan', 'arrete');

@@ -238,6 +238,7 @@ int executer_fenetre_navigateur(okapix::host::ContexteCommandes& commandes, std:
   commandes.maj.demander_fermeture = [fin] { fin->fermeture_demandee(); };
   auto temoin = std::make_shared<TemoinReponses>();
   auto reponses_ecrites = temoin->fin();
+  // The handler holds the witness without using it: its lifetime is the signal.
   auto demarrage = okapix::http::ServeurFenetre::demarrer(
       port, *jeton,
       [&commandes, temoin = std::move(temoin)](std::string_view message,
@@ -267,7 +268,12 @@ int executer_fenetre_navigateur(okapix::host::ContexteCommandes& commandes, std:
   // when the browser does not close when asked.
   auto navigateur = std::make_shared<okapix::platform::ProcessusNavigateur>(
       std::move(std::get<okapix::platform::NavigateurOuvert>(ouverture).processus));
-  std::thread([navigateur, fin] { fin->navigateur_ferme(navigateur->attendre()); }).detach();
+  try {
+    std::thread([navigateur, fin] { fin->navigateur_ferme(navigateur->attendre()); }).detach();
+  } catch (const std::exception&) {
+    // No thread to follow it: the window then ends only with its browser.
+    return navigateur->attendre();
+  }
 
   if (const auto code = fin->attendre()) return *code;
   serveur.reset();

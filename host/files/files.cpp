@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "host/base/chemin.hpp"
 #include "host/base/texte.hpp"
 #include "host/platform/fichier_durable.hpp"
 
@@ -98,7 +99,7 @@ Resultat enregistrer_fichier_local(const std::filesystem::path& dossier, std::st
   }
 
   if (ouvrir_apres && ouvreurs.fichier && document_ouvrable(nom_propre, *octets)) (void)ouvreurs.fichier(cible);
-  return Resultat::texte(utf8_valide(cible.string()));
+  return Resultat::texte(utf8_valide(texte_chemin(cible)));
 }
 
 bool adresse_autorisee(std::string_view url, std::span<const std::string> prefixes) {

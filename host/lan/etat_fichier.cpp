@@ -11,6 +11,7 @@
 #include "host/lan/api_interne.hpp"
 #include "host/lan/sessions.hpp"
 #include "host/platform/fichier_durable.hpp"
+#include "host/platform/folders.hpp"
 
 namespace okapix::lan {
 
@@ -20,11 +21,9 @@ std::optional<std::filesystem::path> dossier_local(const WifiState& etat) {
   if (etat.dossier_donnees) return etat.dossier_donnees;
   // %LOCALAPPDATA% on Windows; on Linux LOCALAPPDATA when set, else the XDG data folder.
   for (const char* variable : {"LOCALAPPDATA", "XDG_DATA_HOME"}) {
-    const char* valeur = std::getenv(variable);
-    if (valeur != nullptr && *valeur != '\0') return std::filesystem::path(valeur);
+    if (auto dossier = platform::dossier_environnement(variable)) return dossier;
   }
-  const char* maison = std::getenv("HOME");
-  if (maison != nullptr && *maison != '\0') return std::filesystem::path(maison) / ".local" / "share";
+  if (const auto maison = platform::dossier_environnement("HOME")) return *maison / ".local" / "share";
   return std::nullopt;
 }
 

@@ -12,6 +12,7 @@
 #include "host/lan/api.hpp"
 #include "host/lan/api_interne.hpp"
 #include "host/lan/routes.hpp"
+#include "host/platform/folders.hpp"
 #include "host/platform/processus_courant.hpp"
 
 namespace okapix::lan {
@@ -29,9 +30,7 @@ struct Partage {
 // Only the embedded interface goes to the LAN, unless a developer names a
 // folder of interface files to serve after it.
 std::optional<std::filesystem::path> dossier_developpement() {
-  const char* valeur = std::getenv(VARIABLE_DOSSIER_DEVELOPPEMENT);
-  if (valeur == nullptr || *valeur == '\0') return std::nullopt;
-  return std::filesystem::path(valeur);
+  return platform::dossier_environnement(VARIABLE_DOSSIER_DEVELOPPEMENT);
 }
 
 http::ReponseHttp repondre(const http::Requete& requete, const Partage& partage) {

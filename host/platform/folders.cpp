@@ -25,6 +25,11 @@ std::filesystem::path dossier_documents() {
   return choisir_dossier_documents(sources);
 }
 
+std::optional<std::filesystem::path> dossier_environnement(const char* nom) {
+  if (const auto valeur = variable(nom)) return std::filesystem::path(*valeur);
+  return std::nullopt;
+}
+
 std::filesystem::path dossier_donnees_webview() {
   if (const auto dossier = variable("OKAPIX_DATA_DIR")) return std::filesystem::path(*dossier);
   return std::filesystem::path(g_get_user_data_dir()) / "okapix-folkora" / "webview";

@@ -22,6 +22,11 @@ std::filesystem::path choisir_dossier_documents(const SourcesDocuments& sources)
 // The same choice from this process's environment.
 std::filesystem::path dossier_documents();
 
+// An environment variable naming a folder, read in the system's own spelling
+// (UTF-16 on Windows, where a narrow read loses what the ANSI code page cannot
+// hold); nothing when unset or empty.
+std::optional<std::filesystem::path> dossier_environnement(const char* nom);
+
 // Web view data: OKAPIX_DATA_DIR when set, else $XDG_DATA_HOME/okapix-folkora/webview.
 std::filesystem::path dossier_donnees_webview();
 

@@ -48,6 +48,11 @@ std::filesystem::path dossier_documents() {
   return ec ? std::filesystem::path(L"C:\\Windows\\Temp") : temporaire;
 }
 
+std::optional<std::filesystem::path> dossier_environnement(const char* nom) {
+  if (const auto valeur = variable_environnement(large(nom).c_str())) return chemin_utf8(*valeur);
+  return std::nullopt;
+}
+
 std::filesystem::path dossier_donnees_webview() {
   if (const auto dossier = variable_environnement(L"OKAPIX_DATA_DIR")) return chemin_utf8(*dossier);
   // The window's browser profile lives beside the application's other data.

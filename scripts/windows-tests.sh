@@ -21,8 +21,9 @@ etape() {
   if "$@"; then reussis=$((reussis + 1)); else echoues=$((echoues + 1)); echo "ÉCHEC : $nom"; fi
 }
 
-# OKAPIX_WINDOWS_PROGRAMMES_TESTS: the test programs to run (default: all three; empty: none).
-read -r -a programmes <<<"${OKAPIX_WINDOWS_PROGRAMMES_TESTS-okapix_host_tests okapix_lan_tests okapix_signature_tests}"
+# OKAPIX_WINDOWS_PROGRAMMES_TESTS: the test programs to run (default: every
+# suite of portable code; empty: none).
+read -r -a programmes <<<"${OKAPIX_WINDOWS_PROGRAMMES_TESTS-okapix_host_tests okapix_lan_tests okapix_signature_tests okapix_updates_controles_tests okapix_pont_http_tests}"
 for programme in "${programmes[@]}"; do
   exe="$construction/host/tests/$programme.exe"
   if [ ! -f "$exe" ]; then

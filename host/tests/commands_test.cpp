@@ -171,7 +171,7 @@ TEST_F(Dispatch, DossierFixeParLHote) {
   }
   std::vector<std::string> contenu;
   for (const auto& e : std::filesystem::recursive_directory_iterator(documents.chemin())) {
-    contenu.push_back(std::filesystem::relative(e.path(), documents.chemin()).string());
+    contenu.push_back(std::filesystem::relative(e.path(), documents.chemin()).generic_string());
   }
   std::sort(contenu.begin(), contenu.end());
   EXPECT_EQ(contenu, (std::vector<std::string>{"OKAPIX Folkora Pro", "OKAPIX Folkora Pro/x.json"}));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/app_config.hpp"
+#include "host/base/chemin.hpp"
 #include "host/base/texte.hpp"
 #include "host/files/files.hpp"
 #include "host/platform/folders.hpp"
@@ -17,7 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using okapix::host::chemin_texte;
 using okapix::host::enregistrer_fichier_local;
+using okapix::host::texte_chemin;
 using okapix::host::Ouvreurs;
 using okapix::platform::choisir_dossier_documents;
 using okapix::platform::SourcesDocuments;
@@ -103,8 +106,8 @@ class EnvironnementDossiers : public ::testing::Test {
 
 TEST_F(EnvironnementDossiers, UserprofilePuisLocalappdata) {
   DossierTemporaire profil, local;
-  setenv("USERPROFILE", profil.chemin().c_str(), 1);
-  setenv("LOCALAPPDATA", local.chemin().c_str(), 1);
+  setenv("USERPROFILE", texte_chemin(profil.chemin()).c_str(), 1);
+  setenv("LOCALAPPDATA", texte_chemin(local.chemin()).c_str(), 1);
   EXPECT_EQ(okapix::platform::dossier_documents(), profil.chemin() / "Documents");
 
   unsetenv("USERPROFILE");
@@ -164,13 +167,31 @@ TEST(EnregistrerFichierLocal, EcritPuisRemplace) {
   EXPECT_TRUE(espion.fichiers.empty());
 }
 
+// Folders named with letters beyond ASCII (a user's name, a folder the user
+// chose): the file lands in that very folder, and the answer spells it in UTF-8.
+TEST(EnregistrerFichierLocal, DossierAuxLettresAccentuees) {
+  for (const char* nom : {"Répertoire é", "Œuvres d’Aïssatou", "Ɓaaba Ŋaari", "Вася 東京"}) {
+    DossierTemporaire base;
+    OuvreurEspion espion;
+    const fs::path dossier = base.chemin() / chemin_texte(nom) / "OKAPIX Folkora Pro";
+    const auto r = enregistrer_fichier_local(dossier, "Fête été.pdf", "QUJD", false, espion.ouvreurs());
+    ASSERT_TRUE(r.est_texte()) << nom << " : " << r.valeur();
+    const fs::path attendu = dossier / "F_te _t_.pdf";
+    EXPECT_EQ(r.valeur(), texte_chemin(attendu)) << nom;
+    EXPECT_EQ(chemin_texte(r.valeur()), attendu) << nom;
+    EXPECT_EQ(lire(attendu), "ABC") << nom;
+    // Nothing under another spelling of the name beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(base.chemin()), fs::directory_iterator()), 1) << nom;
+  }
+}
+
 TEST(EnregistrerFichierLocal, NomsHostilesRestentDansLeDossier) {
   DossierTemporaire base;
   OuvreurEspion espion;
   for (const char* nom : {"../../x.pdf", "", " . . ", "..", "/etc/passwd.pdf"}) {
     const auto r = enregistrer_fichier_local(dossier_app(base), nom, "QUJD", false, espion.ouvreurs());
     ASSERT_TRUE(r.est_texte()) << nom << " : " << r.valeur();
-    EXPECT_TRUE(fs::path(r.valeur()).parent_path() == dossier_app(base)) << nom << " -> " << r.valeur();
+    EXPECT_TRUE(chemin_texte(r.valeur()).parent_path() == dossier_app(base)) << nom << " -> " << r.valeur();
   }
   EXPECT_EQ(lire(dossier_app(base) / "document-okapix.pdf"), "ABC");
   EXPECT_EQ(lire(dossier_app(base) / "_etc_passwd.pdf"), "ABC");
@@ -269,9 +290,9 @@ TEST(EnregistrerFichierLocal, OuvreApresSeulementUnDocument) {
     const auto r = enregistrer_fichier_local(dossier_app(base), c.nom, base64(c.octets), true,
                                              espion.ouvreurs());
     ASSERT_TRUE(r.est_texte()) << c.nom << " : " << r.valeur();
-    EXPECT_EQ(lire(r.valeur()), c.octets) << c.nom;
+    EXPECT_EQ(lire(chemin_texte(r.valeur())), c.octets) << c.nom;
     if (c.ouvert) {
-      EXPECT_EQ(espion.fichiers, std::vector<fs::path>{fs::path(r.valeur())}) << c.nom;
+      EXPECT_EQ(espion.fichiers, std::vector<fs::path>{chemin_texte(r.valeur())}) << c.nom;
     } else {
       EXPECT_TRUE(espion.fichiers.empty()) << c.nom;
     }

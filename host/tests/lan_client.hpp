@@ -1,29 +1,28 @@
 #pragma once
 // A bare HTTP client over loopback for the LAN server tests, and a handle on
 // the server-only program driven through its standard input and output.
-// Every wait is bounded.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Every wait is bounded. Waits, sends and reads go through the HTTP core's
+// socket layer; the few calls it has no use for (a client's connect, a
+// half-close, starting a program with pipes) are in lan_client_posix.cpp and
+// lan_client_windows.cpp, one of which the build picks.
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <variant>
 #include <vector>
 
+#include "host/http/socket.hpp"
 #include "host/tests/gunzip.hpp"
 
 namespace okapix::tests::lan {
 
 using Horloge = std::chrono::steady_clock;
+using Natif = okapix::http::socket::Natif;
 
 struct ReponseBrute {
   bool recue = false;  // at least one byte came back
@@ -34,59 +33,91 @@ struct ReponseBrute {
   double secondes = 0;  // until the server closed (or the wait ended)
 };
 
+// A fresh IPv4 TCP socket, not inherited by programs the tests start.
+Natif nouvelle_socket();
+
 class Socket {
  public:
-  Socket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  Socket() : natif_(nouvelle_socket()) {}
+  ~Socket() { okapix::http::socket::fermer(natif_); }
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
+  Natif natif() const { return natif_; }
+  // Takes `autre` in place of this socket, which is closed.
+  void remplacer(Natif autre) {
+    okapix::http::socket::fermer(natif_);
+    natif_ = autre;
+  }
 
  private:
-  int fd_;
+  Natif natif_;
 };
 
-inline sockaddr_in boucle_locale(std::uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
+// Binds to `adresse` (dotted IPv4) and `port`: 0, else the system's error code.
+int lier(Socket& s, const std::string& adresse, std::uint16_t port);
+// Connects to 127.0.0.1:port (blocking): 0, else the system's error code.
+int connecter(Socket& s, std::uint16_t port);
+// Ends the sending side; the peer reads the end of the stream.
+bool fermer_ecriture(Socket& s);
+// The size the system gives the socket's receive buffer.
+bool fenetre_reception(Socket& s, int octets);
+// Waits at most `limite` for the connection to end or fail, without reading.
+bool attendre_coupure(Socket& s, std::chrono::milliseconds limite);
+
+// Holds a listening socket on 127.0.0.1:port, as the servers themselves
+// listen (a port left in TIME_WAIT binds, a port someone listens on does
+// not); false when it was already taken.
+inline bool occuper(Socket& s, std::uint16_t port) {
+  auto ecoute = okapix::http::socket::ecouter("127.0.0.1", port);
+  if (!std::holds_alternative<Natif>(ecoute)) return false;
+  s.remplacer(std::get<Natif>(ecoute));
+  return true;
 }
 
 // A port free right now on 127.0.0.1.
 inline std::uint16_t port_libre() {
   Socket s;
-  sockaddr_in a = boucle_locale(0);
-  if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 0;
-  socklen_t taille = sizeof a;
-  ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&a), &taille);
-  return ntohs(a.sin_port);
-}
-
-// Holds a listening socket on 127.0.0.1:port; false when it was already taken.
-inline bool occuper(Socket& s, std::uint16_t port) {
-  // Closed connections of earlier tests may linger on the port in TIME_WAIT:
-  // they must not keep this listener out.
-  const int oui = 1;
-  ::setsockopt(s.fd(), SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
-  sockaddr_in a = boucle_locale(port);
-  return ::bind(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s.fd(), 1) == 0;
+  if (!occuper(s, 0)) return 0;
+  const auto port = okapix::http::socket::port_local(s.natif());
+  return std::holds_alternative<std::uint16_t>(port) ? std::get<std::uint16_t>(port) : 0;
 }
 
 // `source`: the loopback address to connect from (127.0.0.0/8), the system's choice when empty.
 inline bool se_connecter(Socket& s, std::uint16_t port, const std::string& source = "") {
-  if (!source.empty()) {
-    sockaddr_in locale = boucle_locale(0);
-    if (::inet_pton(AF_INET, source.c_str(), &locale.sin_addr) != 1 ||
-        ::bind(s.fd(), reinterpret_cast<const sockaddr*>(&locale), sizeof locale) != 0) {
-      return false;
+  if (!source.empty() && lier(s, source, 0) != 0) return false;
+  return connecter(s, port) == 0;
+}
+
+// Sends every byte (10 s at most); false once the connection is closed or failed.
+inline bool envoyer_tout(Socket& s, std::string_view octets) {
+  const auto limite = Horloge::now() + std::chrono::seconds(10);
+  while (!octets.empty()) {
+    bool reessayer = false;
+    const auto n = okapix::http::socket::envoyer(s.natif(), octets, false, &reessayer);
+    if (!n) return false;
+    if (reessayer) {
+      if (Horloge::now() >= limite ||
+          okapix::http::socket::attendre(s.natif(), false, std::chrono::milliseconds(100)) ==
+              okapix::http::socket::Attente::Erreur) {
+        return false;
+      }
+      continue;
     }
+    octets.remove_prefix(*n);
   }
-  const sockaddr_in a = boucle_locale(port);
-  return ::connect(s.fd(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  return true;
+}
+
+// Whether bytes (or the end of the stream) can be read within `limite`.
+inline bool lisible(Socket& s, std::chrono::milliseconds limite) {
+  return okapix::http::socket::attendre(s.natif(), true, limite) == okapix::http::socket::Attente::Pret;
+}
+
+// One read of at most `taille` bytes, waiting at most `limite`; 0 at the end
+// of the stream, on error or when nothing came.
+inline std::size_t recevoir(Socket& s, char* tampon, std::size_t taille, std::chrono::milliseconds limite) {
+  bool interrompue = false;
+  return okapix::http::socket::recevoir(s.natif(), tampon, taille, limite, &interrompue);
 }
 
 // Reads until the server closes, for at most `limite`.
@@ -98,11 +129,9 @@ inline ReponseBrute lire_jusqu_a_fermeture(Socket& s, std::chrono::milliseconds 
   for (;;) {
     const auto reste = limite - std::chrono::duration_cast<std::chrono::milliseconds>(Horloge::now() - debut);
     if (reste.count() <= 0) break;
-    pollfd p{s.fd(), POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(reste.count())) <= 0) break;
-    const ssize_t n = ::recv(s.fd(), morceau, sizeof morceau, 0);
-    if (n <= 0) break;
-    recu.append(morceau, static_cast<std::size_t>(n));
+    const std::size_t n = recevoir(s, morceau, sizeof morceau, reste);
+    if (n == 0) break;
+    recu.append(morceau, n);
   }
   r.secondes = std::chrono::duration<double>(Horloge::now() - debut).count();
   r.recue = !recu.empty();
@@ -132,12 +161,7 @@ inline ReponseBrute envoyer_brut(std::uint16_t port, const std::string& octets,
                                  const std::string& source = "") {
   Socket s;
   if (!se_connecter(s, port, source)) return {};
-  std::size_t envoye = 0;
-  while (envoye < octets.size()) {
-    const ssize_t n = ::send(s.fd(), octets.data() + envoye, octets.size() - envoye, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    envoye += static_cast<std::size_t>(n);
-  }
+  (void)envoyer_tout(s, octets);
   return lire_jusqu_a_fermeture(s, limite);
 }
 
@@ -154,50 +178,26 @@ inline ReponseBrute envoyer(std::uint16_t port, const std::string& methode, cons
   return envoyer_brut(port, requete + "\r\n" + corps, std::chrono::milliseconds(10'000), source);
 }
 
+// This process's number, as the system shows it (the durable writes name
+// their temporary file after it).
+unsigned long identifiant_processus();
+
+// Whether files carry POSIX permission bits here (not on Windows, where a
+// file takes its folder's access rules).
+bool droits_posix();
+
+// The system's text for writing a file whose name a folder holds.
+std::string raison_fichier_sur_dossier();
 
 // The server-only program with pipes on its standard input and output.
 class ProcessusServeur {
  public:
   // `environnement`: "NOM=valeur" entries added to this process's environment.
   ProcessusServeur(const std::string& programme, const std::vector<std::string>& arguments,
-                   const std::string& dossier_travail, const std::vector<std::string>& environnement = {}) {
-    // Built before fork: the child only calls async-signal-safe functions.
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(programme.c_str()));
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
-    for (const auto& e : environnement) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    int entree[2];
-    int sortie[2];
-    if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(entree[0], 0);
-      ::dup2(sortie[1], 1);
-      if (::chdir(dossier_travail.c_str()) != 0) ::_exit(126);
-      ::execve(programme.c_str(), argv.data(), envp.data());
-      ::_exit(127);
-    }
-    ::close(entree[0]);
-    ::close(sortie[1]);
-    ecriture_ = entree[1];
-    lecture_ = sortie[0];
-  }
-  ~ProcessusServeur() {
-    fermer_entree();
-    if (pid_ > 0 && !attendre_fin(std::chrono::milliseconds(3000))) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (lecture_ >= 0) ::close(lecture_);
-  }
+                   const std::string& dossier_travail, const std::vector<std::string>& environnement = {});
+  ~ProcessusServeur();
   ProcessusServeur(const ProcessusServeur&) = delete;
   ProcessusServeur& operator=(const ProcessusServeur&) = delete;
-
-  pid_t pid() const { return pid_; }
 
   // One line of output, or nothing after `limite`.
   std::optional<std::string> ligne(std::chrono::milliseconds limite = std::chrono::milliseconds(5000)) {
@@ -207,53 +207,39 @@ class ProcessusServeur {
       if (fin != std::string::npos) {
         std::string l = tampon_.substr(0, fin);
         tampon_.erase(0, fin + 1);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
         return l;
       }
       const auto reste = limite - std::chrono::duration_cast<std::chrono::milliseconds>(Horloge::now() - debut);
-      if (reste.count() <= 0 || lecture_ < 0) return std::nullopt;
-      pollfd p{lecture_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(reste.count())) <= 0) return std::nullopt;
-      char morceau[65536];
-      const ssize_t n = ::read(lecture_, morceau, sizeof morceau);
-      if (n <= 0) return std::nullopt;
-      tampon_.append(morceau, static_cast<std::size_t>(n));
+      if (reste.count() <= 0 || !lire(reste)) return std::nullopt;
     }
   }
 
   // Sends one command line and returns the answer line.
   std::optional<std::string> commande(const std::string& texte) {
-    const std::string l = texte + "\n";
-    if (ecriture_ < 0 || ::write(ecriture_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) return std::nullopt;
+    if (!ecrire(texte + "\n")) return std::nullopt;
     return ligne();
   }
 
-  void fermer_entree() {
-    if (ecriture_ >= 0) ::close(ecriture_);
-    ecriture_ = -1;
-  }
+  void fermer_entree();
 
-  // Exit status once the process has ended within `limite`.
-  std::optional<int> attendre_fin(std::chrono::milliseconds limite) {
-    const auto debut = Horloge::now();
-    while (pid_ > 0 && Horloge::now() - debut < limite) {
-      int statut = 0;
-      if (::waitpid(pid_, &statut, WNOHANG) == pid_) {
-        pid_ = -1;
-        fin_ = statut;
-        return statut;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (pid_ <= 0) return fin_;
-    return std::nullopt;
-  }
+  // The exit code once the process has ended within `limite` (128 + the
+  // signal's number when a signal ended it).
+  std::optional<int> attendre_fin(std::chrono::milliseconds limite);
+
+  // Asks the system to end the program: SIGTERM, or on Windows
+  // TerminateProcess (a console program there has no such request to catch).
+  void terminer();
 
  private:
-  pid_t pid_ = -1;
-  int ecriture_ = -1;
-  int lecture_ = -1;
+  struct Systeme;
+  // Appends what the program wrote within `limite` to the buffer; false at
+  // the end of its output or when nothing came.
+  bool lire(std::chrono::milliseconds limite);
+  bool ecrire(const std::string& octets);
+
+  std::unique_ptr<Systeme> systeme_;
   std::string tampon_;
-  std::optional<int> fin_;
 };
 
 }  // namespace okapix::tests::lan

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "host/commands/wifi.hpp"
@@ -104,17 +105,18 @@ TEST(LanCommandes, PortParDefautPuisSuivant) {
 TEST(LanCommandes, ErreurDOuvertureSansChangerLEtat) {
   // An address this machine does not have: every bind fails.
   const char* adresse = "203.0.113.77";
+  int refus = 0;
   {
     Socket sonde;
-    sockaddr_in a = boucle_locale(0);
-    ::inet_pton(AF_INET, adresse, &a.sin_addr);
-    if (::bind(sonde.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) GTEST_SKIP() << adresse << " est locale ici";
+    refus = lier(sonde, adresse, 0);
+    if (refus == 0) GTEST_SKIP() << adresse << " est locale ici";
   }
   Serveur s;
   s.runtime.adresse_ecoute = adresse;
   const auto r = demarrer_serveur_wifi(s.runtime, 0, "");
   ASSERT_TRUE(r.est_erreur());
-  EXPECT_EQ(r.valeur(), "Impossible d'ouvrir le port Wi-Fi local : Cannot assign requested address");
+  // The system's own words for it ("Cannot assign requested address" on Linux).
+  EXPECT_EQ(r.valeur(), "Impossible d'ouvrir le port Wi-Fi local : " + okapix::http::socket::texte_erreur(refus));
   EXPECT_FALSE(s.runtime.en_marche->load());
   EXPECT_EQ(s.runtime.etat->port, 47820);
   EXPECT_EQ(s.runtime.etat->ip, "127.0.0.1");
@@ -122,9 +124,12 @@ TEST(LanCommandes, ErreurDOuvertureSansChangerLEtat) {
 
 TEST(LanCommandes, AdresseAnnonceeIpv4HorsBoucleLocale) {
   const std::string ip = detecter_ip_locale();
-  in_addr a{};
-  ASSERT_EQ(::inet_pton(AF_INET, ip.c_str(), &a), 1) << ip;
-  const std::uint32_t h = ntohl(a.s_addr);
+  unsigned octets[4] = {};
+  ASSERT_EQ(std::sscanf(ip.c_str(), "%3u.%3u.%3u.%3u", &octets[0], &octets[1], &octets[2], &octets[3]), 4) << ip;
+  std::uint32_t h = 0;
+  for (const unsigned o : octets) h = (h << 8) | (o & 0xFF);
+  // Read back exactly: four numbers of 0 to 255 and nothing else.
+  ASSERT_EQ(okapix::http::socket::texte_ipv4(h), ip);
   if (ip != "127.0.0.1") {
     EXPECT_NE(h >> 24, 127u) << ip;
     EXPECT_NE(h, 0u) << ip;
@@ -276,21 +281,20 @@ TEST(LanLimites, TeteTropLenteCoupeeSansReponse) {
   Socket client;
   ASSERT_TRUE(se_connecter(client, statut["port"].get<std::uint16_t>()));
   const std::string debut = "GET /api/wifi/info HTTP/1.1\r\n";
-  ASSERT_EQ(::send(client.fd(), debut.data(), debut.size(), MSG_NOSIGNAL), static_cast<ssize_t>(debut.size()));
+  ASSERT_TRUE(envoyer_tout(client, debut));
   bool fermee = false;
   std::string recu;
   // At most 400 bytes, one every 20 ms: well past the limit, far below the per-read time-out.
   for (int i = 0; i < 400 && !fermee; ++i) {
-    if (::send(client.fd(), "a", 1, MSG_NOSIGNAL) != 1) {
+    if (!envoyer_tout(client, "a")) {
       fermee = true;
       break;
     }
-    pollfd p{client.fd(), POLLIN, 0};
-    if (::poll(&p, 1, 20) > 0) {
+    if (lisible(client, 20ms)) {
       char octets[256];
-      const ssize_t n = ::recv(client.fd(), octets, sizeof octets, 0);
-      if (n <= 0) fermee = true;
-      else recu.append(octets, static_cast<std::size_t>(n));
+      const std::size_t n = recevoir(client, octets, sizeof octets, 20ms);
+      if (n == 0) fermee = true;
+      else recu.append(octets, n);
     }
   }
   EXPECT_TRUE(fermee);
@@ -316,7 +320,7 @@ TEST(LanLimites, ConnexionsPlafonneesPuisLibereesAvec503) {
   EXPECT_EQ(refusee.corps, "Serveur occupé : trop de connexions en cours, réessayez dans un instant.");
 
   // The server sees the end of a held connection, frees its slot, then closes it.
-  ::shutdown(tenue1.fd(), SHUT_WR);
+  ASSERT_TRUE(fermer_ecriture(tenue1));
   const ReponseBrute fin = lire_jusqu_a_fermeture(tenue1, 10'000ms);
   EXPECT_FALSE(fin.recue);
   EXPECT_EQ(envoyer(port, "GET", "/api/wifi/info").statut, 200);

@@ -1,12 +1,12 @@
 // "wifi_state.json": where it lives, what it holds, how it is written, and
 // what a restarted server takes back from it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
+#include "host/base/chemin.hpp"
 #include "host/lan/etat_fichier.hpp"
 #include "host/lan/sessions.hpp"
 #include "host/tests/lan_client.hpp"
@@ -78,10 +78,12 @@ TEST(LanFichierEtat, EcritApresConnexionMutationEtRevocationSeulement) {
   revoquer_session(e.etat, jeton);
   EXPECT_EQ(Json::parse(lire(chemin))["sessions"][0]["revoquee"], true);
 
-  // The file holds session tokens: owner-only, and no temporary file left beside it.
-  struct stat infos {};
-  ASSERT_EQ(::stat(chemin.c_str(), &infos), 0);
-  EXPECT_EQ(infos.st_mode & 0777, 0600u);
+  // The file holds session tokens: owner-only (on Windows it takes the access
+  // rules of the user's folder), and no temporary file left beside it.
+  if (droits_posix()) {
+    EXPECT_EQ(std::filesystem::status(chemin).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(chemin.parent_path()),
                           std::filesystem::directory_iterator()),
             1);
@@ -96,12 +98,13 @@ TEST(LanFichierEtat, EcritureImpossibleSignaleeEtAncienFichierEntier) {
   const std::string avant = lire(chemin);
   EXPECT_EQ(e.etat.erreur_etat, "");
   // The temporary file cannot be created.
-  const std::filesystem::path bouchon = chemin.string() + ".tmp-" + std::to_string(::getpid());
+  std::filesystem::path bouchon = chemin;
+  bouchon += ".tmp-" + std::to_string(identifiant_processus());
   std::filesystem::create_directory(bouchon);
   const ReponseApi r = appeler(e.etat, Route::Mutate, upsert("u1", Json{{"id", "n1"}}, 0), jeton);
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(lire(chemin), avant);
-  const std::string erreur = "Écriture de l'état Wi-Fi impossible : Is a directory";
+  const std::string erreur = "Écriture de l'état Wi-Fi impossible : " + raison_fichier_sur_dossier();
   EXPECT_EQ(e.etat.erreur_etat, erreur);
   EXPECT_EQ(etat_json(e.etat, true, T0)["erreur_etat"], erreur);
   EXPECT_EQ(tirer_mutations(e.etat, T0)["erreur_etat"], erreur);
@@ -144,11 +147,12 @@ TEST(LanFichierEtat, ConfirmeesNeReviennentPasApresUneEcritureManquee) {
     ASSERT_EQ(appeler(e.etat, Route::Mutate, upsert(op, Json{{"id", std::string("n-") + op}}, 0), jeton).statut, 200);
   }
   const auto chemin = *chemin_etat(e.etat);
-  const std::filesystem::path bouchon = chemin.string() + ".tmp-" + std::to_string(::getpid());
+  std::filesystem::path bouchon = chemin;
+  bouchon += ".tmp-" + std::to_string(identifiant_processus());
   std::filesystem::create_directory(bouchon);
   const Json reponse = confirmer_mutations(e.etat, {"u1"});
   EXPECT_EQ(reponse["restantes"], 1);
-  EXPECT_EQ(reponse["erreur_etat"], "Écriture de l'état Wi-Fi impossible : Is a directory");
+  EXPECT_EQ(reponse["erreur_etat"], "Écriture de l'état Wi-Fi impossible : " + raison_fichier_sur_dossier());
   EXPECT_EQ(tirer_mutations(e.etat, T0)["mutations"].size(), 1u);
   EXPECT_EQ(Json::parse(lire(chemin))["mutations"].size(), 2u);  // the file could not follow yet
   // A second start in this process reads that file: what was confirmed stays gone.
@@ -181,6 +185,41 @@ TEST(LanFichierEtat, RedemarrageReprendSessionsOperationsEtRevision) {
   WifiState relance = redemarrer(e, T0 + 1000);
   EXPECT_EQ(appeler(relance, Route::Mutate, upsert("u1", Json{{"id", "n"}}, 0), actif, T0 + 1000).corps["idempotent"],
             true);
+}
+
+// A data folder named with letters beyond ASCII, given by the host or found
+// through LOCALAPPDATA (under a user's name on Windows): the file is written
+// in that very folder and read back by the restart.
+TEST(LanFichierEtat, DossierAuxLettresAccentuees) {
+  const char* ancien = std::getenv("LOCALAPPDATA");
+  const std::optional<std::string> sauve = ancien ? std::optional<std::string>(ancien) : std::nullopt;
+  for (const bool par_variable : {false, true}) {
+    okapix::tests::DossierTemporaire racine;
+    const std::filesystem::path dossier = racine.chemin() / okapix::host::chemin_texte("Répertoire é Œ Ŋ 東");
+    const auto demarrer = [&] {
+      WifiState etat;
+      if (par_variable) setenv("LOCALAPPDATA", okapix::host::texte_chemin(dossier).c_str(), 1);
+      else etat.dossier_donnees = dossier;
+      appliquer_snapshot(etat, snapshot_exemple());
+      charger_etat(etat, T0);
+      return etat;
+    };
+    WifiState etat = demarrer();
+    const std::string jeton = connecter(etat, "awa.diop", "pin1", "mdp1");
+    const auto attendu = dossier / "OKAPIX" / etat.identifiant_paquet / "wifi_state.json";
+    EXPECT_EQ(chemin_etat(etat), attendu) << par_variable;
+    EXPECT_EQ(etat.erreur_etat, "") << par_variable;
+    EXPECT_TRUE(std::filesystem::exists(attendu)) << par_variable;
+    // Nothing under another spelling of the name beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(racine.chemin()), std::filesystem::directory_iterator()),
+              1)
+        << par_variable;
+    const WifiState apres = demarrer();
+    ASSERT_EQ(apres.sessions.size(), 1u) << par_variable;
+    EXPECT_EQ(apres.sessions[0]["token_sha256"], empreinte_jeton(jeton));
+  }
+  if (sauve) setenv("LOCALAPPDATA", sauve->c_str(), 1);
+  else unsetenv("LOCALAPPDATA");
 }
 
 // An answer `ok: true` promises that the change reaches the host: the queue

@@ -24,23 +24,9 @@ namespace http = okapix::http;
 
 // Connects from `locale` (any address of 127.0.0.0/8, which all reach the
 // loopback listener), so that one test can play several devices.
-bool connecter_depuis(Socket& s, const char* locale, std::uint16_t port) {
-  sockaddr_in source{};
-  source.sin_family = AF_INET;
-  if (::inet_pton(AF_INET, locale, &source.sin_addr) != 1) return false;
-  if (::bind(s.fd(), reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0) return false;
-  return se_connecter(s, port);
-}
+bool connecter_depuis(Socket& s, const char* locale, std::uint16_t port) { return se_connecter(s, port, locale); }
 
-bool envoyer_octets(Socket& s, const std::string& octets) {
-  std::size_t envoye = 0;
-  while (envoye < octets.size()) {
-    const ssize_t n = ::send(s.fd(), octets.data() + envoye, octets.size() - envoye, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    envoye += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool envoyer_octets(Socket& s, const std::string& octets) { return envoyer_tout(s, octets); }
 
 ReponseBrute envoyer_depuis(const char* locale, std::uint16_t port, const std::string& octets) {
   Socket s;
@@ -161,7 +147,7 @@ TEST(HttpServeur, PlaceRendueQuandLaConnexionTenueFinit) {
   for (Socket& s : tenues) ASSERT_TRUE(connecter_depuis(s, "127.0.0.2", coeur.port()));
   ASSERT_EQ(envoyer_depuis("127.0.0.2", coeur.port(), REQUETE_SIMPLE).statut, 503);
   // The server sees the end of a held connection, gives its place back, then closes it.
-  ::shutdown(tenues[0].fd(), SHUT_WR);
+  ASSERT_TRUE(fermer_ecriture(tenues[0]));
   EXPECT_FALSE(lire_jusqu_a_fermeture(tenues[0], 10'000ms).recue);
   EXPECT_EQ(envoyer_depuis("127.0.0.2", coeur.port(), REQUETE_SIMPLE).statut, 200);
 }
@@ -181,12 +167,11 @@ TEST(HttpServeur, CorpsTropLentReponduTelQuIlEstAuDelai) {
   std::size_t envoyes = 0;
   // At most 400 bytes, one every 20 ms: past the deadline long before the end.
   while (envoyes < 400) {
-    pollfd p{client.fd(), POLLIN, 0};
-    if (::poll(&p, 1, 20) > 0) {
+    if (lisible(client, 20ms)) {
       repondu = true;
       break;
     }
-    if (::send(client.fd(), "a", 1, MSG_NOSIGNAL) != 1) break;
+    if (!envoyer_tout(client, "a")) break;
     ++envoyes;
   }
   EXPECT_TRUE(repondu);
@@ -222,27 +207,25 @@ TEST_P(HttpServeurEnvoiLent, ReponseAbandonneeConnexionCoupee) {
   // A small receive window: the system cannot take the whole answer off the
   // server's hands on the client's behalf.
   const int fenetre = 16 * 1024;
-  ASSERT_EQ(::setsockopt(client.fd(), SOL_SOCKET, SO_RCVBUF, &fenetre, sizeof fenetre), 0);
+  ASSERT_TRUE(fenetre_reception(client, fenetre));
   ASSERT_TRUE(se_connecter(client, coeur.port()));
   ASSERT_TRUE(envoyer_octets(client, "GET /gros HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
   if (!cas.lit) {
-    // Errors and hang-ups are reported whatever is asked: wait for the end only.
-    pollfd p{client.fd(), 0, 0};
-    EXPECT_EQ(::poll(&p, 1, 15'000), 1);
+    // Wait for the end only.
+    EXPECT_TRUE(attendre_coupure(client, 15'000ms));
   }
   std::size_t recus = 0;
   bool fin = false;
   std::array<char, 16 * 1024> morceau{};
   // Bounded: far more rounds than the answer needs at this pace.
   for (int tour = 0; tour < 4000 && !fin; ++tour) {
-    pollfd p{client.fd(), POLLIN, 0};
-    if (::poll(&p, 1, 15'000) <= 0) break;
-    const ssize_t n = ::recv(client.fd(), morceau.data(), morceau.size(), 0);
-    if (n <= 0) {
+    if (!lisible(client, 15'000ms)) break;
+    const std::size_t n = recevoir(client, morceau.data(), morceau.size(), 15'000ms);
+    if (n == 0) {
       fin = true;
       break;
     }
-    recus += static_cast<std::size_t>(n);
+    recus += n;
     if (cas.lit) std::this_thread::sleep_for(5ms);
   }
   EXPECT_TRUE(fin);

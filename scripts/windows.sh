@@ -56,6 +56,7 @@ echo "== Construction : ${cibles[*]}"
 cmake --build "$construction" -j"$(nproc)" --target "${cibles[@]}"
 
 # Windows' own DLLs only: anything else would have to ship beside the program.
+# The installer (scripts/installateur_windows.sh) is NSIS's program, not one built here.
 systeme='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|ws2_32|bcrypt|winhttp|crypt32|iphlpapi|msvcrt|shlwapi|comdlg32|version|secur32|ntdll)\.dll$'
 echec=0
 while IFS= read -r -d '' exe; do
@@ -65,6 +66,6 @@ while IFS= read -r -d '' exe; do
       echec=1
     fi
   done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
-done < <(find "$construction" -maxdepth 3 -path "$WINEPREFIX" -prune -o -name '*.exe' -print0)
+done < <(find "$construction" -maxdepth 3 -path "$WINEPREFIX" -prune -o -name '*.exe' ! -name '*-Setup.exe' -print0)
 ((echec == 0)) || exit 1
 echo "== Programmes Windows prêts dans $construction"

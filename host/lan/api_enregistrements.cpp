@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 6> MEMBRES_DU_STOCKAGE{"est_exemple", "ve
 
 // An applied operation is remembered (so a repeat is recognised), queued for
 // the host as {op_uuid, type, table, <cle>, utilisateur[, version_base]} and
-// saved under a new revision.
+// saved under a new revision. The caller has dropped the texts it changed.
 void consigner(WifiState& etat, const std::string& op_uuid, const char* type, const std::string& table,
                const char* cle, Json valeur, const std::string& utilisateur, bool borner,
                std::optional<std::int64_t> version_base = std::nullopt) {
@@ -39,7 +39,6 @@ void consigner(WifiState& etat, const std::string& op_uuid, const char* type, co
   file["utilisateur"] = utilisateur;
   if (version_base) file["version_base"] = *version_base;
   etat.mutations.push_back(std::move(file));
-  oublier_textes(etat, table);
   ++etat.revision;
   enregistrer_etat(etat);
 }
@@ -59,7 +58,8 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
   const bool a_base = base >= 0;
   Json& liste_table = etat.tables[table];
   // A table that is not a list (never published so) is started afresh.
-  if (!liste_table.is_array()) liste_table = Json::array();
+  const bool nouvelle_liste = !liste_table.is_array();
+  if (nouvelle_liste) liste_table = Json::array();
   const auto existant = std::find_if(liste_table.begin(), liste_table.end(),
                                      [&](const Json& e) { return meme_id(e, id); });
 
@@ -102,8 +102,11 @@ ReponseApi mise_a_jour(WifiState& etat, const Json& corps_requete, const std::st
   enregistrement["cree_le"] = cree_le;
   enregistrement["modifie_le"] = maintenant_iso;
   enregistrement["est_formation"] = false;
+  const auto index = static_cast<std::size_t>(existant - liste_table.begin());
   if (existant != liste_table.end()) *existant = enregistrement;
   else liste_table.push_back(enregistrement);
+  if (nouvelle_liste) oublier_textes(etat, table);
+  else oublier_fiche(etat, table, index);
 
   retirer_tombstones(etat, table, id);
   consigner(etat, op_uuid, "upsert", table, "record", enregistrement, utilisateur, true, stockee);
@@ -119,7 +122,9 @@ ReponseApi suppression(WifiState& etat, const Json& corps_requete, const std::st
                        const std::string& op_uuid, const std::string& utilisateur, std::int64_t maintenant) {
   const std::string id = texte_membre(corps_requete, "id");
   if (id.empty()) return refus(400, "Identifiant à supprimer manquant.");
-  if (const auto it = etat.tables.find(table); it != etat.tables.end()) retirer_enregistrements(it->second, id);
+  if (const auto it = etat.tables.find(table); it != etat.tables.end()) {
+    if (const auto index = retirer_enregistrements(it->second, id)) oublier_fiches_depuis(etat, table, *index);
+  }
   retirer_tombstones(etat, table, id);
   Json tombstone = Json::object();
   tombstone["table"] = table;
@@ -127,6 +132,7 @@ ReponseApi suppression(WifiState& etat, const Json& corps_requete, const std::st
   tombstone["deleted_at"] = horodatage_iso(maintenant);
   tombstone["deleted_by"] = utilisateur;
   etat.tombstones.push_back(std::move(tombstone));
+  etat.cache_instantane.fin.reset();
   consigner(etat, op_uuid, "delete", table, "id", id, utilisateur, false);
 
   Json corps = Json::object();

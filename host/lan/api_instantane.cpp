@@ -19,6 +19,77 @@ const http::MorceauPartage& virgule() {
   return texte;
 }
 
+const http::MorceauPartage& fin_liste() {
+  static const http::MorceauPartage texte = std::make_shared<const http::Morceau>("]");
+  return texte;
+}
+
+http::MorceauPartage morceau(std::string texte) { return std::make_shared<const http::Morceau>(std::move(texte)); }
+
+std::string texte_fin(const WifiState& etat) {
+  return R"(},"tombstones":)" + texte_json(liste(etat.tombstones)) + '}';
+}
+
+std::size_t nombre_blocs(const Json& liste, std::size_t par_bloc) { return (liste.size() + par_bloc - 1) / par_bloc; }
+
+// Records [k * par_bloc, (k + 1) * par_bloc) as they stand in the list's text:
+// joined by commas, with the comma before them unless they start the list.
+std::string texte_bloc(const Json& liste, std::size_t k, std::size_t par_bloc) {
+  const std::size_t debut = k * par_bloc;
+  const std::size_t fin = std::min(liste.size(), debut + par_bloc);
+  std::string texte;
+  for (std::size_t i = debut; i < fin; ++i) {
+    if (i > 0) texte += ',';
+    texte += texte_json(liste[i]);
+  }
+  return texte;
+}
+
+// Writes what is missing of a register's text, then adds its pieces to the answer.
+void ajouter_registre(WifiState::TexteRegistre& texte, const std::string& nom, const Json& contenu,
+                      std::size_t par_bloc, std::vector<http::MorceauPartage>& morceaux) {
+  if (!contenu.is_array()) {
+    if (!texte.tete || texte.liste) texte = {morceau(texte_json(Json(nom)) + ':' + texte_json(contenu)), false, {}};
+    morceaux.push_back(texte.tete);
+    return;
+  }
+  if (!texte.tete || !texte.liste) texte = {morceau(texte_json(Json(nom)) + ":["), true, {}};
+  morceaux.push_back(texte.tete);
+  texte.blocs.resize(nombre_blocs(contenu, par_bloc));
+  for (std::size_t k = 0; k < texte.blocs.size(); ++k) {
+    if (!texte.blocs[k]) texte.blocs[k] = morceau(texte_bloc(contenu, k, par_bloc));
+    morceaux.push_back(texte.blocs[k]);
+  }
+  morceaux.push_back(fin_liste());
+}
+
+// A publish replaces a register with `contenu`: the blocks already written
+// whose text comes out the same keep their piece, and so the compressed form
+// the answers share; the others are written now. Writing costs far less than
+// compressing, and a publish usually gives back what the collaborators'
+// changes already made of the register.
+void reprendre_blocs(WifiState::TexteRegistre& texte, const Json& contenu, std::size_t par_bloc) {
+  if (!texte.liste || !contenu.is_array()) {
+    texte = {};
+    return;
+  }
+  std::vector<http::MorceauPartage> blocs(nombre_blocs(contenu, par_bloc));
+  for (std::size_t k = 0; k < std::min(blocs.size(), texte.blocs.size()); ++k) {
+    if (!texte.blocs[k]) continue;
+    std::string nouveau = texte_bloc(contenu, k, par_bloc);
+    blocs[k] = nouveau == texte.blocs[k]->texte() ? std::move(texte.blocs[k]) : morceau(std::move(nouveau));
+  }
+  texte.blocs = std::move(blocs);
+}
+
+// The tombstones' text after a publish: kept when it comes out the same.
+void reprendre_fin(WifiState& etat) {
+  auto& fin = etat.cache_instantane.fin;
+  if (!fin) return;
+  std::string texte = texte_fin(etat);
+  if (texte != fin->texte()) fin = morceau(std::move(texte));
+}
+
 }  // namespace
 
 namespace interne {
@@ -44,13 +115,9 @@ ReponseApi instantane(WifiState& etat, const Requete& requete, std::int64_t main
   auto& cache = etat.cache_instantane;
   for (const auto& [nom, enregistrements] : etat.tables) {
     if (reponse.morceaux.size() > 1) reponse.morceaux.push_back(virgule());
-    auto& texte = cache.tables[nom];
-    if (!texte) texte = std::make_shared<const http::Morceau>(texte_json(Json(nom)) + ':' + texte_json(enregistrements));
-    reponse.morceaux.push_back(texte);
+    ajouter_registre(cache.tables[nom], nom, enregistrements, etat.fiches_par_bloc, reponse.morceaux);
   }
-  if (!cache.fin) {
-    cache.fin = std::make_shared<const http::Morceau>(R"(},"tombstones":)" + texte_json(liste(etat.tombstones)) + '}');
-  }
+  if (!cache.fin) cache.fin = morceau(texte_fin(etat));
   reponse.morceaux.push_back(cache.fin);
   reponse.etiquette = '"' + std::to_string(etat.revision) + '-' + empreinte_jeton(etat.epoque + compte).substr(0, 16) + '"';
   return reponse;
@@ -216,13 +283,16 @@ void appliquer_snapshot(WifiState& etat, Json snapshot) {
     }
     // Accepted changes stay visible until the host has confirmed them.
     for (const Json& m : etat.mutations) poser_mutation(tables, m);
+    auto& textes = etat.cache_instantane.tables;
+    std::erase_if(textes, [&](const auto& texte) { return !tables.contains(texte.first); });
+    for (auto& [nom, texte] : textes) reprendre_blocs(texte, tables.at(nom), etat.fiches_par_bloc);
     etat.tables = std::move(tables);
   }
   if (Json v = prendre(snapshot, "tombstones"); v.is_array()) {
     etat.tombstones.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
     etat.tombstones_publies = etat.tombstones;
   }
-  etat.cache_instantane = {};
+  reprendre_fin(etat);
   ++etat.revision;
 }
 
@@ -240,18 +310,20 @@ std::optional<std::string> appliquer_snapshot_partiel(WifiState& etat, Json part
       if (tables.contains(texte_membre(m, "table"))) poser_mutation(tables, m);
     }
     for (auto& [nom, contenu] : tables) {
+      auto& textes = etat.cache_instantane.tables;
+      if (const auto texte = textes.find(nom); texte != textes.end()) {
+        reprendre_blocs(texte->second, contenu, etat.fiches_par_bloc);
+      }
       etat.tables[nom] = std::move(contenu);
-      etat.cache_instantane.tables.erase(nom);
     }
   }
   if (Json v = prendre(partiel, "tombstones"); v.is_array()) {
     etat.tombstones_publies.assign(std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
     etat.tombstones = etat.tombstones_publies;
-    etat.cache_instantane.fin.reset();
   } else if (etat.tombstones != etat.tombstones_publies) {
     etat.tombstones = etat.tombstones_publies;
-    etat.cache_instantane.fin.reset();
   }
+  reprendre_fin(etat);
   ++etat.revision;
   return std::nullopt;
 }

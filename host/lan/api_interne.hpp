@@ -3,6 +3,7 @@
 // records, snapshot and pull). Internal to the LAN library.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,13 +112,19 @@ inline void poser_enregistrement(Json& table, const Json& enregistrement) {
   table.push_back(enregistrement);
 }
 
-inline void retirer_enregistrements(Json& table, const std::string& id) {
-  if (!table.is_array()) return;
+// The records with that id leave the table; answers the index of the first
+// one, from which the records after it have moved (nothing when none was there).
+inline std::optional<std::size_t> retirer_enregistrements(Json& table, const std::string& id) {
+  if (!table.is_array()) return std::nullopt;
+  const auto premier = std::find_if(table.begin(), table.end(), [&](const Json& e) { return meme_id(e, id); });
+  if (premier == table.end()) return std::nullopt;
+  const auto index = static_cast<std::size_t>(premier - table.begin());
   Json reste = Json::array();
   for (Json& element : table) {
     if (!meme_id(element, id)) reste.push_back(std::move(element));
   }
   table = std::move(reste);
+  return index;
 }
 
 // A queued mutation laid over the table map, as the collaborators must see it
@@ -132,14 +139,31 @@ inline void poser_mutation(std::map<std::string, Json>& tables, const Json& muta
   }
 }
 
-// After a change of `table` and perhaps of the tombstones: their texts are written anew.
-inline void oublier_textes(WifiState& etat, const std::string& table) {
-  etat.cache_instantane.tables.erase(table);
-  etat.cache_instantane.fin.reset();
+// After `table` changed as a whole (it became a list): its text is written anew.
+inline void oublier_textes(WifiState& etat, const std::string& table) { etat.cache_instantane.tables.erase(table); }
+
+// After the record at `index` of `table` changed in place or was added at the
+// end: only the block holding it is written anew.
+inline void oublier_fiche(WifiState& etat, const std::string& table, std::size_t index) {
+  const auto it = etat.cache_instantane.tables.find(table);
+  if (it == etat.cache_instantane.tables.end()) return;
+  auto& blocs = it->second.blocs;
+  if (const std::size_t bloc = index / etat.fiches_par_bloc; bloc < blocs.size()) blocs[bloc].reset();
 }
 
+// After the records of `table` from `index` on moved (a delete): their blocks go.
+inline void oublier_fiches_depuis(WifiState& etat, const std::string& table, std::size_t index) {
+  const auto it = etat.cache_instantane.tables.find(table);
+  if (it == etat.cache_instantane.tables.end()) return;
+  auto& blocs = it->second.blocs;
+  blocs.resize(std::min(blocs.size(), index / etat.fiches_par_bloc));
+}
+
+// The end of the snapshot text holds the tombstones: written anew when some go.
 inline void retirer_tombstones(WifiState& etat, const std::string& table, const std::string& id) {
-  std::erase_if(etat.tombstones, [&](const Json& t) { return membre(t, "table") == table && meme_id(t, id); });
+  if (std::erase_if(etat.tombstones, [&](const Json& t) { return membre(t, "table") == table && meme_id(t, id); }) > 0) {
+    etat.cache_instantane.fin.reset();
+  }
 }
 
 inline std::string texte_json(const Json& valeur) { return valeur.dump(-1, ' ', false, Json::error_handler_t::replace); }

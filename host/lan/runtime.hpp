@@ -78,14 +78,28 @@ struct WifiState {
   std::string ip = "127.0.0.1";
   std::uint16_t port = 47820;
 
-  // The snapshot answer's shared pieces as JSON text: one per table
-  // (`"name":[...]`) and the end (`},"tombstones":[...]}`). A piece is dropped
-  // when what it was written from changes, so an accepted change costs the
-  // writing (and compressing, when asked) of its own table only.
+  // The snapshot answer's shared pieces as JSON text: per table its head
+  // (`"name":[`) and its records in blocks of `fiches_par_bloc` (every block
+  // but the first starts with its comma), then the end
+  // (`},"tombstones":[...]}`). A piece is dropped when what it was written
+  // from changes, so an accepted change costs the writing (and compressing,
+  // when asked) of one block, not of its whole register.
+  struct TexteRegistre {
+    // `"name":[`; for a register that is not a list, its whole text (`liste` false).
+    http::MorceauPartage tete;
+    bool liste = true;
+    // Null: to write at the next answer.
+    std::vector<http::MorceauPartage> blocs;
+  };
   struct {
-    std::map<std::string, http::MorceauPartage> tables;
+    std::map<std::string, TexteRegistre> tables;
     http::MorceauPartage fin;
   } cache_instantane;
+  // About 220 KB of text per block for ordinary records: one change is
+  // rewritten and recompressed in about 2 ms, and compressing blocks apart
+  // costs some 5 % more bytes than one stream (10 % with blocks of 256).
+  // Tests use small blocks to cross their edges.
+  std::size_t fiches_par_bloc = 512;
   // Random text drawn at the first snapshot answer of this process; part of
   // every snapshot tag, so no tag survives a restart.
   std::string epoque;

@@ -2,6 +2,7 @@
 // mutations, snapshot, pull and revocation.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "host/lan/api.hpp"
 #include "host/lan/sessions.hpp"
+#include "host/tests/gunzip.hpp"
 #include "host/tests/lan_fixture.hpp"
 
 namespace {
@@ -1100,7 +1102,7 @@ TEST(LanPublicationPartielle, RemplaceSeulementCeQuIlNommeEtChangeLEtiquette) {
   EtatExemple e;
   const std::string jeton = connecter(e.etat, "Awa.Diop", "pin1", "mdp1");
   const ReponseApi avant = appeler(e.etat, Route::Snapshot, Json(), jeton);
-  const auto repertoire = e.etat.cache_instantane.tables.at("module2_repertoire");
+  const auto repertoire = e.etat.cache_instantane.tables.at("module2_repertoire").blocs;
   const Json comptes = Json(e.etat.comptes);
   const auto revision = e.etat.revision;
 
@@ -1116,9 +1118,269 @@ TEST(LanPublicationPartielle, RemplaceSeulementCeQuIlNommeEtChangeLEtiquette) {
   EXPECT_NE(apres.etiquette, avant.etiquette);
   EXPECT_EQ(apres.corps["tables"]["module1_artistes"], partiel["tables"]["module1_artistes"]);
   // The untouched register's text is the one already written, not written again.
-  EXPECT_EQ(e.etat.cache_instantane.tables.at("module2_repertoire"), repertoire);
-  EXPECT_NE(e.etat.cache_instantane.tables.at("module1_artistes"), nullptr);
+  EXPECT_EQ(e.etat.cache_instantane.tables.at("module2_repertoire").blocs, repertoire);
+  EXPECT_NE(e.etat.cache_instantane.tables.at("module1_artistes").blocs.at(0), nullptr);
 }
+
+// ---- the snapshot text in blocks ----------------------------------------------
+
+std::string texte_json(const Json& valeur) { return valeur.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The snapshot answer must be, byte for byte, what one writing of the whole
+// state gives: the same text as an answer built without any kept piece, the
+// registers and tombstones as a dump of each whole, and the same text again
+// once gzipped and read back.
+void verifier_instantane(okapix::lan::WifiState& etat, const std::string& jeton, std::int64_t t) {
+  const ReponseApi r = appeler(etat, Route::Snapshot, Json(), jeton, t);
+  ASSERT_EQ(r.statut, 200);
+  const std::string texte = r.serialiser();
+
+  okapix::lan::WifiState sans_cache = etat;
+  sans_cache.cache_instantane = {};
+  EXPECT_EQ(appeler(sans_cache, Route::Snapshot, Json(), jeton, t).serialiser(), texte);
+
+  Json tables = Json::object();
+  for (const auto& [nom, contenu] : etat.tables) tables[nom] = contenu;
+  const std::string queue =
+      R"(,"tables":)" + texte_json(tables) + R"(,"tombstones":)" + texte_json(Json(etat.tombstones)) + "}";
+  const auto debut = texte.find(R"(,"tables":)");
+  ASSERT_NE(debut, std::string::npos);
+  EXPECT_EQ(texte.substr(debut), queue);
+
+  okapix::http::Requete requete;
+  requete.methode = "GET";
+  requete.accept_encoding = "gzip";
+  okapix::http::ReponseHttp reponse{200, "application/json", ""};
+  reponse.morceaux = r.morceaux;
+  const okapix::http::ReponseHttp envoi = okapix::http::preparer_envoi(requete, std::move(reponse));
+  ASSERT_EQ(envoi.gzip, texte.size() >= okapix::http::TAILLE_MIN_COMPRESSION);
+  if (envoi.gzip) {
+    EXPECT_EQ(okapix::tests::lan::gunzip(envoi.corps), texte);
+  }
+}
+
+Json fiche(const std::string& id, const std::string& titre, int version = 1) {
+  return Json{{"id", id}, {"titre", titre}, {"notes", "Répétition au centre culturel, raphia."},
+              {"version_enregistrement", version}};
+}
+
+Json fiches(int nombre) {
+  Json liste = Json::array();
+  for (int i = 0; i < nombre; ++i) liste.push_back(fiche("r" + std::to_string(i), "Titre " + std::to_string(i)));
+  return liste;
+}
+
+// The stored version of a record, 0 when the register holds none (or is not a list).
+Json version_de(const okapix::lan::WifiState& etat, const std::string& table, const std::string& id) {
+  const auto it = etat.tables.find(table);
+  if (it == etat.tables.end() || !it->second.is_array()) return Json(0);
+  for (const Json& r : it->second) {
+    if (r.is_object() && r.value("id", "") == id) return r.value("version_enregistrement", Json(0));
+  }
+  return Json(0);
+}
+
+struct CasSuite {
+  unsigned graine;
+  std::size_t fiches_par_bloc;
+};
+
+class LanInstantaneEnBlocs : public ::testing::TestWithParam<CasSuite> {};
+
+// Collaborators' upserts and deletes, the owner's edits published whole or in
+// part (once in a while a register that is not a list), pulls and
+// confirmations, in a seeded order: after each step the answer is the state's
+// text, whatever pieces were kept from the answers before.
+TEST_P(LanInstantaneEnBlocs, TexteEgalAUneEcritureDeToutLEtat) {
+  const CasSuite cas = GetParam();
+  const std::vector<std::string> noms{"module1_artistes", "module2_repertoire", "module3_contrats"};
+  std::mt19937 hasard(cas.graine);
+  const auto tirer = [&](int n) { return static_cast<int>(hasard() % static_cast<unsigned>(n)); };
+  EtatExemple e;
+  e.etat.fiches_par_bloc = cas.fiches_par_bloc;
+  Appareil appareil;
+  for (const auto& nom : noms) appareil.donnees["tables"][nom] = fiches(6 + tirer(10));
+  appliquer_snapshot(e.etat, appareil.donnees);
+  const std::string jeton = connecter(e.etat, "Awa.Diop", "pin1", "mdp1");
+  std::int64_t t = T0;
+  int numero = 0;
+  for (int pas = 0; pas < 150; ++pas) {
+    SCOPED_TRACE("pas " + std::to_string(pas));
+    t += 1000;
+    const std::string table = noms[static_cast<std::size_t>(tirer(3))];
+    const std::string id = "r" + std::to_string(tirer(20));
+    switch (tirer(6)) {
+      case 0:
+      case 1: {  // a collaborator's change: in place, appended, or a delete that moves the records after it
+        const std::string op = "op-" + std::to_string(++numero);
+        const Json corps = tirer(3) == 0 ? suppression(op, id, table)
+                                         : upsert(op, fiche(id, "collab " + op), version_de(e.etat, table, id), table);
+        ASSERT_EQ(appeler(e.etat, Route::Mutate, corps, jeton, t).statut, 200);
+        break;
+      }
+      case 2: {  // an edit on the owner's device
+        Json& locale = appareil.donnees["tables"][table];
+        if (tirer(3) == 0) {
+          retirer(locale, id);
+          appareil.donnees["tombstones"].push_back(Json{{"table", table}, {"id", id}, {"deleted_at", t}});
+        } else {
+          poser(locale, fiche(id, "local " + std::to_string(pas), pas));
+        }
+        appareil.tables_changees.insert(table);
+        break;
+      }
+      case 3: {  // the pull, applied on the device and confirmed
+        const Json tirage = tirer_mutations(e.etat, t);
+        std::vector<std::string> ops;
+        for (const Json& m : tirage["mutations"]) {
+          const std::string nom = m["table"].get<std::string>();
+          ops.push_back(m["op_uuid"].get<std::string>());
+          appareil.tables_changees.insert(nom);
+          if (m["type"] == "delete") retirer(appareil.donnees["tables"][nom], m["id"].get<std::string>());
+          else poser(appareil.donnees["tables"][nom], m["record"]);
+        }
+        confirmer_mutations(e.etat, ops);
+        break;
+      }
+      case 4: {
+        const auto refus = appliquer_snapshot_partiel(e.etat, appareil.partiel());
+        ASSERT_FALSE(refus.has_value()) << *refus;
+        break;
+      }
+      default: {
+        Json tout = appareil.donnees;
+        if (tirer(4) == 0) tout["tables"][table] = Json{{"pas", "une liste"}};
+        appliquer_snapshot(e.etat, tout);
+        break;
+      }
+    }
+    // Some steps pile up before an answer, so that one answer meets several changes.
+    if (tirer(3) != 0) {
+      verifier_instantane(e.etat, jeton, t);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Suites, LanInstantaneEnBlocs,
+                         ::testing::Values(CasSuite{1, 1}, CasSuite{2, 1}, CasSuite{3, 3}, CasSuite{4, 3},
+                                           CasSuite{5, 3}, CasSuite{6, 4}, CasSuite{7, 4}, CasSuite{8, 256}),
+                         [](const auto& info) {
+                           return "graine_" + std::to_string(info.param.graine) + "_blocs_de_" +
+                                  std::to_string(info.param.fiches_par_bloc);
+                         });
+
+struct CasBloc {
+  const char* nom;
+  int fiches;  // in module2_repertoire, by blocks of 4
+  std::function<void(okapix::lan::WifiState&, const std::string& jeton)> changer;
+  std::vector<bool> gardes;  // per block after the change: the piece kept from the answer before
+};
+
+class LanBlocReecrit : public ::testing::TestWithParam<CasBloc> {};
+
+// Pieces are compared by identity: a kept one is the very piece (and
+// compressed form) of the answer before.
+TEST_P(LanBlocReecrit, SeulementLesBlocsChanges) {
+  const CasBloc& cas = GetParam();
+  EtatExemple e;
+  e.etat.fiches_par_bloc = 4;
+  Json s = snapshot_exemple();
+  s["tables"]["module2_repertoire"] = fiches(cas.fiches);
+  appliquer_snapshot(e.etat, s);
+  const std::string jeton = connecter(e.etat, "Awa.Diop", "pin1", "mdp1");
+  ASSERT_EQ(appeler(e.etat, Route::Snapshot, Json(), jeton).statut, 200);
+  const auto& textes = e.etat.cache_instantane.tables;
+  const auto avant = textes.at("module2_repertoire").blocs;
+
+  cas.changer(e.etat, jeton);
+  verifier_instantane(e.etat, jeton, T0);
+  const auto& apres = textes.at("module2_repertoire").blocs;
+  ASSERT_EQ(apres.size(), cas.gardes.size());
+  for (std::size_t k = 0; k < apres.size(); ++k) {
+    const bool garde = k < avant.size() && apres[k] == avant[k];
+    EXPECT_EQ(garde, cas.gardes[k]) << "bloc " << k;
+  }
+}
+
+void publier_repertoire(okapix::lan::WifiState& etat, Json repertoire, bool entier) {
+  if (entier) {
+    Json s = snapshot_exemple();
+    s["tables"]["module2_repertoire"] = std::move(repertoire);
+    appliquer_snapshot(etat, std::move(s));
+    return;
+  }
+  Json partiel = Json::object();
+  partiel["tables"]["module2_repertoire"] = std::move(repertoire);
+  ASSERT_FALSE(appliquer_snapshot_partiel(etat, std::move(partiel)).has_value());
+}
+
+void muter(okapix::lan::WifiState& etat, const std::string& jeton, const Json& corps) {
+  const ReponseApi r = appeler(etat, Route::Mutate, corps, jeton);
+  ASSERT_EQ(r.statut, 200) << r.corps.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, LanBlocReecrit,
+    ::testing::Values(
+        CasBloc{"mise_a_jour_en_place", 10,
+                [](auto& etat, const auto& jeton) {
+                  muter(etat, jeton, upsert("u", fiche("r5", "autre"), 1, "module2_repertoire"));
+                },
+                {true, false, true}},
+        CasBloc{"ajout_dans_le_dernier_bloc", 10,
+                [](auto& etat, const auto& jeton) {
+                  muter(etat, jeton, upsert("u", fiche("n1", "nouvelle"), 0, "module2_repertoire"));
+                },
+                {true, true, false}},
+        CasBloc{"ajout_apres_un_bloc_plein", 12,
+                [](auto& etat, const auto& jeton) {
+                  muter(etat, jeton, upsert("u", fiche("n1", "nouvelle"), 0, "module2_repertoire"));
+                },
+                {true, true, true, false}},
+        CasBloc{"suppression_qui_decale_la_suite", 10,
+                [](auto& etat, const auto& jeton) { muter(etat, jeton, suppression("d", "r5", "module2_repertoire")); },
+                {true, false, false}},
+        CasBloc{"suppression_d_une_fiche_absente", 10,
+                [](auto& etat, const auto& jeton) { muter(etat, jeton, suppression("d", "zz", "module2_repertoire")); },
+                {true, true, true}},
+        CasBloc{"changement_d_un_autre_registre", 10,
+                [](auto& etat, const auto& jeton) { muter(etat, jeton, upsert("u", fiche("r3", "autre"), 3)); },
+                {true, true, true}},
+        CasBloc{"publication_partielle_identique", 10,
+                [](auto& etat, const auto&) { publier_repertoire(etat, fiches(10), false); }, {true, true, true}},
+        CasBloc{"publication_partielle_d_une_fiche_changee", 10,
+                [](auto& etat, const auto&) {
+                  Json repertoire = fiches(10);
+                  repertoire[1]["titre"] = "changé";
+                  publier_repertoire(etat, std::move(repertoire), false);
+                },
+                {false, true, true}},
+        CasBloc{"publication_entiere_d_une_fiche_changee", 10,
+                [](auto& etat, const auto&) {
+                  Json repertoire = fiches(10);
+                  repertoire[9]["titre"] = "changé";
+                  publier_repertoire(etat, std::move(repertoire), true);
+                },
+                {true, true, false}},
+        // What a collaborator's change made of the register, given back by the
+        // host's publish after its pull: nothing to write or compress again.
+        CasBloc{"publication_qui_rend_le_changement_deja_vu", 10,
+                [](auto& etat, const auto& jeton) {
+                  muter(etat, jeton, upsert("u", fiche("r5", "autre"), 1, "module2_repertoire"));
+                  ASSERT_EQ(appeler(etat, Route::Snapshot, Json(), jeton).statut, 200);
+                  const auto vus = etat.cache_instantane.tables.at("module2_repertoire").blocs;
+                  const Json repertoire = etat.tables.at("module2_repertoire");
+                  confirmer_mutations(etat, {"u"});
+                  publier_repertoire(etat, repertoire, false);
+                  EXPECT_EQ(etat.cache_instantane.tables.at("module2_repertoire").blocs, vus);
+                },
+                {true, false, true}},
+        CasBloc{"publication_plus_courte", 10,
+                [](auto& etat, const auto&) { publier_repertoire(etat, fiches(5), false); }, {true, false}},
+        CasBloc{"registre_qui_n_est_plus_une_liste", 10,
+                [](auto& etat, const auto&) { publier_repertoire(etat, Json{{"pas", "une liste"}}, true); }, {}}),
+    [](const auto& info) { return std::string(info.param.nom); });
 
 struct CasPartielRefuse {
   const char* nom;

@@ -30,11 +30,14 @@ if command -v clang++ >/dev/null 2>&1; then
 fi
 etape "Bureau (WebKitWebDriver, fenêtre navigateur Chromium + Xvfb)" bash -c \
   'cd ui && timeout 1200 xvfb-run -a npx vitest run --config e2e/desktop/vitest.config.ts'
-# The Windows LAN server, cross-built with mingw-w64 and run under Wine (a
-# prefix made once in the build folder), driven from Linux over loopback.
-etape "Windows (mingw-w64 + Wine)" bash -c \
-  'OKAPIX_WINDOWS_CIBLES=okapix-lan-serveur timeout 2400 bash scripts/windows.sh build-windows &&
-   OKAPIX_WINDOWS_PROGRAMMES_TESTS= timeout 600 bash scripts/windows-tests.sh build-windows'
+# The Windows programs and the host's suites of portable code, cross-built with
+# mingw-w64 and run under Wine (a prefix made once in the build folder); then the
+# installer built, installed, used from Linux over loopback and uninstalled.
+etape "Windows (mingw-w64 + Wine, installeur)" bash -c \
+  'timeout 2400 bash scripts/windows.sh build-windows &&
+   timeout 1200 bash scripts/windows-tests.sh build-windows &&
+   timeout 300 bash scripts/installateur_windows.sh build-windows >/dev/null &&
+   timeout 900 bash scripts/test-installateur-windows.sh build-windows'
 if compgen -G "ui/e2e/*.e2e.ts" >/dev/null; then
   # A free loopback port, so a preview left running elsewhere cannot block the run.
   export OKAPIX_E2E_PORT="$(node -e 'const s=require("net").createServer();s.listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')"

@@ -51,7 +51,7 @@ cmake -S "$racine" -B "$construction" \
   -DOKAPIX_BROTLI_SOURCES="$brotli" \
   -DOKAPIX_UI_DIST="$dist" -DOKAPIX_WINEPREFIX="$WINEPREFIX" >/dev/null
 
-read -r -a cibles <<<"${OKAPIX_WINDOWS_CIBLES:-okapix-folkora okapix-lan-serveur okapix_host_tests okapix_lan_tests okapix_signature_tests}"
+read -r -a cibles <<<"${OKAPIX_WINDOWS_CIBLES:-okapix-folkora okapix-lan-serveur okapix_host_tests okapix_lan_tests okapix_signature_tests okapix_updates_controles_tests okapix_pont_http_tests}"
 echo "== Construction : ${cibles[*]}"
 cmake --build "$construction" -j"$(nproc)" --target "${cibles[@]}"
 

@@ -127,16 +127,7 @@ Json manifeste_signe(const std::string& url, const std::string& contenu, const s
 }
 
 // A port nobody listens on: bound, read, then released.
-std::uint16_t port_ferme() {
-  okapix::tests::lan::Socket s;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s.fd(), reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&a), &l);
-  return ntohs(a.sin_port);
-}
+std::uint16_t port_ferme() { return okapix::tests::lan::port_libre(); }
 
 std::set<std::string> noms_dans(const fs::path& dossier) {
   std::set<std::string> noms;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/base/chemin.hpp"
 #include "host/commands/wifi.hpp"
 
 namespace okapix::host {
@@ -17,8 +18,9 @@ namespace {
 using lan::Json;
 using lan::WifiRuntime;
 
+// `chemin` is UTF-8, as the arguments and input lines are.
 std::optional<std::string> lire_fichier(const std::string& chemin) {
-  std::ifstream flux(chemin, std::ios::binary);
+  std::ifstream flux(chemin_texte(chemin), std::ios::binary);
   if (!flux) return std::nullopt;
   return std::string((std::istreambuf_iterator<char>(flux)), std::istreambuf_iterator<char>());
 }
@@ -73,7 +75,7 @@ int executer_serveur_seul(WifiRuntime& runtime, const std::vector<std::string>& 
     } else if (a == "--instantane" && a_valeur) {
       instantane = arguments[++i];
     } else if (a == "--etat" && a_valeur) {
-      runtime.etat->dossier_donnees = arguments[++i];
+      runtime.etat->dossier_donnees = chemin_texte(arguments[++i]);
     } else if (a == "--boucle-locale") {
       runtime.adresse_ecoute = "127.0.0.1";
     } else if (a == "--help" || a == "-h") {

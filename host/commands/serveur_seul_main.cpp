@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   okapix::platform::ignorer_tube_rompu();
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = okapix::platform::arguments_programme(argc, argv);
   okapix::lan::WifiRuntime runtime;
   return okapix::host::executer_serveur_seul(runtime, arguments, std::cin, std::cout);
 }

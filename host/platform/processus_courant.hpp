@@ -1,5 +1,7 @@
 #pragma once
 // Settings of this process that each system makes its own way.
+#include <string>
+#include <vector>
 
 namespace okapix::platform {
 
@@ -11,5 +13,10 @@ void rendre_grands_blocs();
 // A write to a pipe or socket whose reader has gone fails with an error
 // instead of ending the process.
 void ignorer_tube_rompu();
+
+// The program's arguments after its name, in UTF-8. Windows hands `main` its
+// arguments through the ANSI code page, which loses letters it cannot hold
+// (a folder named with them would not be found): they are read again in UTF-16.
+std::vector<std::string> arguments_programme(int argc, char** argv);
 
 }  // namespace okapix::platform

@@ -15,4 +15,7 @@ void rendre_grands_blocs() {
 
 void ignorer_tube_rompu() { std::signal(SIGPIPE, SIG_IGN); }
 
+// Linux hands the arguments over as the bytes given: UTF-8 on every system we run on.
+std::vector<std::string> arguments_programme(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
+
 }  // namespace okapix::platform

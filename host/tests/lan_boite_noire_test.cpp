@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "host/base/chemin.hpp"
 #include "host/http/statique.hpp"
 #include "host/tests/lan_client.hpp"
 #include "host/tests/lan_fixture.hpp"
@@ -29,8 +30,9 @@ void ecrire(const std::filesystem::path& chemin, const std::string& contenu) {
 struct Installation {
   okapix::tests::DossierTemporaire racine;
   std::filesystem::path travail = racine.chemin() / "travail";
-  std::filesystem::path etat = racine.chemin() / "etat";
-  std::filesystem::path instantane = racine.chemin() / "instantane.json";
+  // Letters beyond ASCII (and beyond any ANSI code page): the program takes its paths in UTF-8.
+  std::filesystem::path etat = racine.chemin() / okapix::host::chemin_texte("état 東");
+  std::filesystem::path instantane = racine.chemin() / okapix::host::chemin_texte("instantané 東.json");
   Installation() {
     std::filesystem::create_directories(travail);
     ecrire(racine.chemin() / "dist" / "favicon.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
@@ -42,8 +44,8 @@ struct Installation {
   std::unique_ptr<ProcessusServeur> lancer(std::uint16_t port, const std::vector<std::string>& environnement = {}) {
     return std::make_unique<ProcessusServeur>(
         OKAPIX_LAN_SERVEUR,
-        std::vector<std::string>{"--port", std::to_string(port), "--instantane", instantane.string(), "--etat",
-                                 etat.string(), "--boucle-locale"},
+        std::vector<std::string>{"--port", std::to_string(port), "--instantane", okapix::host::texte_chemin(instantane),
+                                 "--etat", okapix::host::texte_chemin(etat), "--boucle-locale"},
         travail.string(), environnement);
   }
 };
@@ -271,9 +273,9 @@ TEST(LanBoiteNoire, DuCollaborateurAuPosteEtRetour) {
   publie["tables"]["module1_artistes"].push_back(chez_l_hote);
   EXPECT_EQ(*l.processus->commande("confirmer op-route op-inconnue"), R"({"ok":true,"restantes":0,"erreur_etat":""})");
   EXPECT_EQ(*l.processus->commande("confirmer"), R"({"ok":true,"restantes":0,"erreur_etat":""})");
-  const auto fichier = installation.racine.chemin() / "publie.json";
+  const auto fichier = installation.racine.chemin() / okapix::host::chemin_texte("publié 東.json");
   ecrire(fichier, publie.dump());
-  const auto publication = l.processus->commande("publier " + fichier.string());
+  const auto publication = l.processus->commande("publier " + okapix::host::texte_chemin(fichier));
   ASSERT_TRUE(publication);
   EXPECT_EQ(*publication, R"({"ok":true,"revision":4})");
   EXPECT_EQ(Json::parse(*l.processus->commande("publier /nulle/part.json"))["ok"], false);
@@ -293,9 +295,9 @@ TEST(LanBoiteNoire, DuCollaborateurAuPosteEtRetour) {
   // moves nothing.
   Json partiel = {{"tables", {{"module1_artistes", Json::array({chez_l_hote})}}}};
   ecrire(fichier, partiel.dump());
-  EXPECT_EQ(*l.processus->commande("publier-partiel " + fichier.string()), R"({"ok":true,"revision":5})");
+  EXPECT_EQ(*l.processus->commande("publier-partiel " + okapix::host::texte_chemin(fichier)), R"({"ok":true,"revision":5})");
   ecrire(fichier, R"({"tables":{"table_inconnue":[]}})");
-  EXPECT_EQ(Json::parse(*l.processus->commande("publier-partiel " + fichier.string()))["ok"], false);
+  EXPECT_EQ(Json::parse(*l.processus->commande("publier-partiel " + okapix::host::texte_chemin(fichier)))["ok"], false);
   EXPECT_EQ(Json::parse(*l.processus->commande("publier-partiel /nulle/part.json"))["ok"], false);
   r = envoyer(l.port, "GET", "/api/wifi/snapshot", "", jeton);
   ASSERT_EQ(r.statut, 200);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "host/base/chemin.hpp"
 #include "host/platform/folders.hpp"
 #include "host/platform/texte_windows.hpp"
 
@@ -25,7 +26,6 @@ std::optional<std::filesystem::path> dossier_connu(REFKNOWNFOLDERID id) {
   return std::filesystem::path(std::wstring(chemin.get()));
 }
 
-std::filesystem::path chemin_utf8(const std::string& texte) { return std::filesystem::path(large(texte)); }
 
 }  // namespace
 
@@ -36,12 +36,12 @@ std::filesystem::path dossier_documents() {
   // system knows it. Another value (tests, a moved profile) is taken as given.
   if (profil && profil_connu) {
     std::error_code ec;
-    if (std::filesystem::equivalent(chemin_utf8(*profil), *profil_connu, ec)) {
+    if (std::filesystem::equivalent(host::chemin_texte(*profil), *profil_connu, ec)) {
       if (auto documents = dossier_connu(FOLDERID_Documents)) return *documents;
     }
   }
-  if (profil) return chemin_utf8(*profil) / L"Documents";
-  if (const auto local = variable_environnement(L"LOCALAPPDATA")) return chemin_utf8(*local);
+  if (profil) return host::chemin_texte(*profil) / L"Documents";
+  if (const auto local = variable_environnement(L"LOCALAPPDATA")) return host::chemin_texte(*local);
   if (auto documents = dossier_connu(FOLDERID_Documents)) return *documents;
   std::error_code ec;
   std::filesystem::path temporaire = std::filesystem::temp_directory_path(ec);
@@ -49,15 +49,15 @@ std::filesystem::path dossier_documents() {
 }
 
 std::optional<std::filesystem::path> dossier_environnement(const char* nom) {
-  if (const auto valeur = variable_environnement(large(nom).c_str())) return chemin_utf8(*valeur);
+  if (const auto valeur = variable_environnement(large(nom).c_str())) return host::chemin_texte(*valeur);
   return std::nullopt;
 }
 
 std::filesystem::path dossier_donnees_webview() {
-  if (const auto dossier = variable_environnement(L"OKAPIX_DATA_DIR")) return chemin_utf8(*dossier);
+  if (const auto dossier = variable_environnement(L"OKAPIX_DATA_DIR")) return host::chemin_texte(*dossier);
   // The window's browser profile lives beside the application's other data.
   std::filesystem::path base;
-  if (const auto local = variable_environnement(L"LOCALAPPDATA")) base = chemin_utf8(*local);
+  if (const auto local = variable_environnement(L"LOCALAPPDATA")) base = host::chemin_texte(*local);
   else if (auto connu = dossier_connu(FOLDERID_LocalAppData)) base = *connu;
   else {
     std::error_code ec;

@@ -9,6 +9,7 @@
 
 #include "host/base/texte.hpp"
 #include "host/platform/https.hpp"
+#include "host/platform/texte_windows.hpp"
 
 namespace okapix::platform {
 
@@ -18,22 +19,6 @@ struct FermerInternet {
   void operator()(void* h) const { WinHttpCloseHandle(h); }
 };
 using Poignee = std::unique_ptr<void, FermerInternet>;
-
-std::wstring large(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
-
-std::string etroit(std::wstring_view w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
 
 std::string texte_systeme(DWORD code) {
   wchar_t* tampon = nullptr;

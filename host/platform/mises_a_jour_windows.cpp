@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/platform/mises_a_jour.hpp"
+#include "host/platform/texte_windows.hpp"
 
 namespace okapix::platform {
 
@@ -22,25 +23,11 @@ struct FermerPoignee {
 };
 using Poignee = std::unique_ptr<void, FermerPoignee>;
 
-std::string etroit(std::wstring_view w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
+// The system's reason, without the final full stop: it goes inside a sentence.
 std::string erreur_systeme(DWORD code = GetLastError()) {
-  wchar_t* tampon = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&tampon), 0, nullptr);
-  std::string texte = n > 0 && tampon != nullptr ? etroit(std::wstring_view(tampon, n)) : std::string();
-  if (tampon != nullptr) LocalFree(tampon);
-  while (!texte.empty() && (texte.back() == '\n' || texte.back() == '\r' || texte.back() == ' ' || texte.back() == '.')) {
-    texte.pop_back();
-  }
-  return texte.empty() ? "erreur " + std::to_string(code) : texte;
+  std::string texte = texte_erreur_systeme(code);
+  while (!texte.empty() && texte.back() == '.') texte.pop_back();
+  return texte;
 }
 
 }  // namespace

@@ -202,6 +202,18 @@ function invitationsPourServeur(liste: readonly Invitation[]): Invitation[] {
   );
 }
 
+/**
+ * A register's shared records (training ones left out), in key order. In pages, not through a
+ * filtered cursor: one callback per record cost about a second per 10,000 records in the window.
+ */
+async function lireRegistrePartage(table: string): Promise<EnregistrementModule[]> {
+  const enregistrements: EnregistrementModule[] = [];
+  await parcourirParPages(table, (page) => {
+    for (const r of page) if (r.est_formation !== true) enregistrements.push(r);
+  });
+  return enregistrements;
+}
+
 /** Every register the snapshot holds, in its order. */
 const TABLES_MODULES: readonly string[] = CATALOGUE.map((m) => m.table);
 
@@ -219,13 +231,7 @@ export async function construireInstantane(
     const tables: Record<string, EnregistrementModule[]> = {};
     for (const module of CATALOGUE) {
       if (!registres.includes(module.table)) continue;
-      // In pages, not through a filtered cursor: one callback per record cost about a
-      // second per 10,000 records in the window, on the path of every publish.
-      const enregistrements: EnregistrementModule[] = [];
-      await parcourirParPages(module.table, (page) => {
-        for (const r of page) if (r.est_formation !== true) enregistrements.push(r);
-      });
-      tables[module.table] = enregistrements;
+      tables[module.table] = await lireRegistrePartage(module.table);
     }
     return {
       app_nom: APPLICATION.nom,
@@ -526,12 +532,7 @@ export class PartagePrincipal {
       for (const table of tables) {
         const aLire = this.textesRegistres.prendreALire(table);
         if (aLire === 'tout') {
-          const lus: EnregistrementModule[] = [];
-          await db.transaction('r', tableModule(table), () =>
-            parcourirParPages(table, (page) => {
-              for (const r of page) if (r.est_formation !== true) lus.push(r);
-            }),
-          );
+          const lus = await db.transaction('r', tableModule(table), () => lireRegistrePartage(table));
           this.textesRegistres.remplir(table, lus);
         } else if (aLire.length > 0) {
           const lus = await tableModule(table).bulkGet([...aLire]);
